@@ -1,0 +1,6 @@
+#include "launch/launch.h"
+
+int main() {
+  zq::Launch();
+  return 0;
+}
