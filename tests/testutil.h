@@ -1,0 +1,115 @@
+// Small helpers shared by the test programs: fresh working folders, the data
+// files, and running the built program as a user would.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace zqtest {
+
+namespace fs = std::filesystem;
+
+inline std::string SourceDir() { return ZQ_SOURCE_DIR; }
+inline std::string ProgramPath() { return ZQ_BINARY; }
+inline std::string GendataPath() { return ZQ_GENDATA; }
+
+// A fresh, empty folder under the system's temporary folder, removed at the end.
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "zqtest-XXXXXX").string();
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    char* made = mkdtemp(buf.data());
+    path_ = made ? made : "";
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const fs::path& path() const { return path_; }
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  fs::path path_;
+};
+
+inline void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Copies the four geometry data files from data/ into dir.
+inline void CopyDataFiles(const fs::path& dir) {
+  for (const char* name : {"Data-Emulator.txt", "Data-Indexer.txt", "Data-nLAV.txt", "Data-AttConcat.txt"}) {
+    fs::copy_file(fs::path(SourceDir()) / "data" / name, dir / name, fs::copy_options::overwrite_existing);
+  }
+}
+
+struct RunResult {
+  int exit_code = -1;   // the program's exit status (-1: it did not exit normally)
+  std::string out;      // everything it wrote on standard output
+};
+
+// Runs the program in `dir` with `input` on its standard input (closed after it).
+inline RunResult RunProgram(const fs::path& dir, const std::string& input = "",
+                            const std::string& program = ProgramPath()) {
+  RunResult r;
+  fs::path in_file = dir / ".stdin.txt";
+  fs::path out_file = dir / ".stdout.txt";
+  WriteFile(in_file.string(), input);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    FILE* in = std::freopen(in_file.c_str(), "rb", stdin);
+    FILE* out = std::freopen(out_file.c_str(), "wb", stdout);
+    if (!in || !out) _exit(127);
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+  r.out = ReadFile(out_file.string());
+  std::error_code ec;
+  fs::remove(in_file, ec);
+  fs::remove(out_file, ec);
+  return r;
+}
+
+// Splits text into lines (without their line ends).
+inline std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string cur;
+  for (char c : text) {
+    if (c == '\n') {
+      if (!cur.empty() && cur.back() == '\r') cur.pop_back();
+      lines.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) lines.push_back(cur);
+  return lines;
+}
+
+}  // namespace zqtest
