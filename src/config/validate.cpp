@@ -1,0 +1,61 @@
+#include "config/validate.h"
+
+#include <string>
+
+namespace zq {
+
+namespace {
+
+std::string Fault(const std::string& field, long long value, long long lo, long long hi) {
+  return "Configuration refused: " + field + " = " + std::to_string(value) + " is outside " + std::to_string(lo) +
+         ".." + std::to_string(hi) + ".";
+}
+
+// Checks one value; keeps the first fault found.
+struct Checker {
+  std::string fault;
+  void Range(const std::string& field, long long value, long long lo, long long hi) {
+    if (fault.empty() && (value < lo || value > hi)) fault = Fault(field, value, lo, hi);
+  }
+  template <typename A>
+  void Entries(const std::string& name, const A& a, long long count, long long lo, long long hi) {
+    for (int i = A::lo; i <= count && i <= A::hi; ++i) Range(name + "(" + std::to_string(i) + ")", a[i], lo, hi);
+  }
+};
+
+}  // namespace
+
+std::string ConfigurationFault(const EinRecord& e, int job) {
+  Checker c;
+  switch (job) {
+    case 5: {  // the search: the indexer takes corner and edge homes only
+      c.Range("Ein%Vtot", e.Vtot, 1, 20);
+      c.Entries("Ein%V", e.V, e.Vtot, 1, 20);
+      // The 2x2x2 emulator accepts move numbers 1..9 only.
+      c.Range("Ein%Ctot", e.Ctot, 0, e.RubSize == 2 ? 9 : 18);
+      c.Entries("Ein%C", e.C, e.Ctot, 0, 19);
+      c.Range("Ein%nZ", e.nZ, 0, 9);
+      break;
+    }
+    case 1: {  // the scramble
+      c.Range("Ein%Vtot", e.Vtot, 0, 20);
+      c.Entries("Ein%V", e.V, e.Vtot, 1, 27);
+      c.Range("Ein%Mtotvis", e.Mtotvis, 0, 1022);
+      c.Entries("Ein%MCvis", e.MCvis, e.Mtotvis, 0, 19);
+      break;
+    }
+    case 4: {  // the solver: cells are numbered by home location
+      c.Range("Ein%Vtot", e.Vtot, 1, 20);
+      c.Entries("Ein%VA", e.VA, e.Vtot, 0, 24);
+      c.Range("Ein%Mtotvis", e.Mtotvis, 0, 1022);
+      c.Range("Ein%Ztot", e.Ztot, 0, 9);
+      c.Entries("Ein%Z", e.Z, e.Ztot, 1, 9);
+      break;
+    }
+    default:
+      break;
+  }
+  return c.fault;
+}
+
+}  // namespace zq
