@@ -65,10 +65,6 @@ TEST_F(ClockTest, ClockLinesShowTheSlotAsGiven) {
   double d = 0;
   RunSec(0, d, 21);
   RunSec(-10, d, 21);
-  fake.now.millisecond = 0;
-  fake.now.second = 0;
-  fake.now.minute = 0;
-  fake.now.hour = 0;
   fake.now = {2027, 1, 1, 0, 0, 12, 0};
   RunSec(10, d, 21);
   io::Close(21);
