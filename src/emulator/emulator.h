@@ -1,0 +1,39 @@
+// The move emulator: a puzzle state is the attitude of each cell in play, and a
+// move is one look-up per cell in the move table AECAV read from
+// "Data-Emulator.txt". The routine itself holds no geometry.
+#pragma once
+
+#include <cstdint>
+
+#include "emulator/sr_record.h"
+
+namespace zq {
+
+// The search's count of records found so far. The search updates it; the
+// emulator only reads it, to number the record it builds (Sfound8 + 1).
+extern std::int64_t Sfound8;
+
+// Applies move number nCin of the move list (Work.C) to SRin and leaves the
+// result in SRout (which may be SRin itself). nCE receives the move code that
+// was applied, 0 when nCin was refused. Trace lines go to nUnit when it is
+// above 5. The first call reads the move table and says so on the screen.
+void EmulatorRC(const SrRecord& SRin, std::int8_t nCin, SrRecord& SRout, std::int32_t& nCE,
+                std::int32_t nUnit);
+
+// The move table AECAV(0:19, 1:24, 1:27), one for the run, shared with the
+// scramble tools. The accessor asserts its bounds; callers validate them.
+std::int32_t AECAV(int m, int a, int L);
+
+// Reads "Data-Emulator.txt" on JobUnit(11): five header lines, then 648 blocks
+// of 22 whole numbers (L, a, AECAV(0:19, a, L)). Every block is checked (L in
+// 1..27, a in 1..24, values in 1..24, each (L, a) exactly once); bad data stops
+// the run naming the file and the block. Prints nothing of its own.
+void ReadMoveTable();
+
+// Whether the move table is in memory.
+bool MoveTableRead();
+
+// Program-start state: no table, no emulator flag (for tests).
+void ResetEmulator();
+
+}  // namespace zq
