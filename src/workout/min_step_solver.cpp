@@ -1,0 +1,367 @@
+// The search itself: the first-call import, the seed, the search file, the
+// level loop and its closing. The export of the result files follows in
+// export.cpp.
+#include "workout/min_step_solver.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "config/ein.h"
+#include "config/print_erec.h"
+#include "emulator/emulator.h"
+#include "emulator/indexer.h"
+#include "emulator/print_sr.h"
+#include "io/io.h"
+#include "launch/beamer.h"
+#include "launch/clock.h"
+#include "launch/report.h"
+#include "symbols/symbols.h"
+#include "workout/bitlog.h"
+#include "workout/expand.h"
+#include "workout/export.h"
+#include "workout/search_state.h"
+
+namespace zq {
+
+Arr<LevelRow, 0, kMaxLevel> NSEQS{};
+Arr<LevelTimes, -1, kMaxLevel> RSECS0010{};
+std::int32_t LastLevel = 0;
+SearchCopies Copies{};
+
+namespace {
+
+constexpr int kSrUnit = 18;
+// The record numbers of the result files are 32-bit, and the visited log
+// holds n8max bits: the tighter of the two limits the index space.
+constexpr std::int64_t kMaxIndexSpace = 2'147'483'647;
+// Parents are read, and new children written, this many records at a time.
+constexpr std::int64_t kRecordBlock = 4096;
+
+bool firstCall = true;
+Text<64> cReadingText{};  // shown by the first-call line; nothing fills it
+
+SrRecord Srseed{};
+SrRecord SRin{};
+
+bool ReportIsFile(std::int32_t Ut) { return Ut > 6; }
+
+// Step 1: what the search shows and copies at its first call of the run.
+void FirstCallImport(std::int32_t Ut) {
+  io::Write(io::kConsoleOut, "('ReadYourNml(): reading ',:,79a1)", {io::Item::Chars(Trim(cReadingText))});
+  for (int i = 1; i <= 8; ++i) Ein.cVAtest[i] = ASYMBOL(Ein.VA[i]);
+  PrintErec(Ein, io::kConsoleOut, "MinStepSolver: Ein% inputs", 26);
+  if (Ut > 5) PrintErec(Ein, Ut, "MinStepSolver: Ein% inputs", 26);
+
+  SetText(Copies.cTitle, Trim(Ein.cTitle));
+  SetText(Copies.cSummaryOut, Trim(Ein.cSummaryOut));
+  SetText(Copies.cRrAsciiOut, Trim(Ein.cRrAsciiOut));
+  Copies.iType = Ein.iType;
+  Copies.RubSize = Ein.RubSize;
+  Copies.Vtot = std::clamp(Ein.Vtot, 0, 27);
+  Copies.V.fill(0);
+  for (int i = 1; i <= Copies.Vtot; ++i) Copies.V[i] = Ein.V[i];
+  Copies.Ctot = std::clamp(Ein.Ctot, 0, 18);
+  Copies.C.fill(0);
+  for (int i = 1; i <= Copies.Ctot; ++i) Copies.C[i] = Ein.C[i];
+  Copies.Mmax = Ein.Mmax;
+  Copies.Vtotshow = Ein.Vtotshow;
+  FlushUt();
+  firstCall = false;
+}
+
+// A record holds 30 moves, so no level above 30 can be stored.
+std::int32_t LevelLimit(std::int32_t Ut) {
+  const std::int32_t Mmax = Ein.Mmax;
+  if (Mmax > kMaxMoves) {
+    static constexpr const char* kCap =
+        "('MinStepSolver: Ein%Mmax =',i11,' is above 30, the most moves a record holds;',"
+        "' the search stops at level 30.')";
+    io::Write(io::kConsoleOut, kCap, {Mmax});
+    if (ReportIsFile(Ut)) io::Write(Ut, kCap, {Mmax});
+    return kMaxMoves;
+  }
+  return std::max(Mmax, 0);
+}
+
+[[noreturn]] void StopSearch(std::int32_t Ut, const std::string& message) {
+  if (ReportIsFile(Ut)) {
+    io::Write(Ut, "(a)", {message});
+    FlushUt();
+  }
+  io::Stop(message);
+}
+
+// Step 2: the seed, the solved state, becomes record 1.
+void PlantSeed(std::int32_t Ut) {
+  NSEQS[0] = {0, 1, 1, 1};
+  LastLevel = 0;
+  const std::int32_t Vtot = std::clamp(Copies.Vtot, 0, 20);
+
+  Srseed = SrRecord{};
+  Srseed.nS8 = 1;
+  Srseed.H8 = 1;
+  Srseed.Mused = 0;
+  Srseed.MC[1] = 0;
+  for (int j = 2; j <= kMaxMoves; ++j) Srseed.MC[j] = -1;
+  Srseed.Vtot = static_cast<std::int8_t>(Vtot);
+  Srseed.VA.fill(-1);
+  SetText(Srseed.cVAsymb, "");
+  for (int i = 1; i <= Vtot; ++i) {
+    Srseed.VA[i] = 1;
+    Srseed.cVAsymb[i] = ASYMBOL(1);
+  }
+  // The seed carries the cell layout and the move count, so that "-Sr.bim"
+  // can be read without the configuration.
+  for (int i = 1; i <= Vtot; ++i) Srseed.MC[i + 1] = static_cast<std::int8_t>(Copies.V[i]);
+  Srseed.MC[29] = static_cast<std::int8_t>(Copies.Ctot);
+  Sfound8 = 1;
+
+  Indexer(0, Srseed, Ut);
+
+  if (Ut > 5) {
+    io::Write(Ut, "(' n, RVbase(n)%nAloc(1:24):')");
+    io::Write(Ut, "( 5x,'a  b  c  d  e  f  g  h  i  j  k  l  m  n  o  p  q  r',\\)");
+    io::Write(Ut, "(  '  s  t  u  v  w  x')");
+    for (int n = 1; n <= Vtot; ++n) {
+      std::array<std::int32_t, 25> row{};
+      row[0] = n;
+      for (int a = 1; a <= 24; ++a) row[static_cast<std::size_t>(a)] = RVbase[n].nAloc[a];
+      io::Write(Ut, "(i2,': ',i2, 23(',',i2) )", {io::Item::Ints(row.data(), row.size())});
+    }
+    io::WriteList(Ut);
+  }
+
+  Rtot8 = nRaccum8;
+  Srseed.H8 = index8;
+  PrintSRrec(Srseed, Ut, "MinStepSolver: Srseed% results @L146:", 37);
+  if (ReportIsFile(Ut)) FlushUt();
+
+  // Refuse an index space the visited log and the result files cannot
+  // address before anything is written, rather than halting half-way.
+  if (nRaccum8 < 1 || nRaccum8 > kMaxIndexSpace) {
+    StopSearch(Ut, "MinStepSolver: an index space of " + std::to_string(nRaccum8) +
+                       " states is outside 1..2147483647, the range the visited log and the result files address;"
+                       " the search is not run.");
+  }
+  if (Srseed.H8 < 1 || Srseed.H8 > nRaccum8) {
+    StopSearch(Ut, "MinStepSolver: the solved state indexes to " + std::to_string(Srseed.H8) + ", outside 1.." +
+                       std::to_string(nRaccum8) + " (is a cell at home in a withheld location?); the search is not run.");
+  }
+
+  std::int32_t flag = 0;
+  BitLog(1, Srseed.H8, flag, 0);
+  if (Ut > 5) io::WriteList(Ut);
+  PrintSRrec(Srseed, Ut, "MinStepSolver @L153: Srseed%", 28);
+  Srseed.H8 = Indexer(0, Srseed, 0);
+  FlushUt();
+}
+
+void SearchFileLines(std::int32_t unit, std::int64_t filesize, const char* sizeLayout) {
+  double dSec = 0.0;
+  io::Write(unit, "(/'Set up Sr as a direct access file:  Unit=',i2)", {kSrUnit});
+  RunSec(-10, dSec, unit);
+  io::Write(unit, "('nRaccum8         =',i25         )", {nRaccum8});
+  io::Write(unit, "('c_sizeof(Srtry)  =',i25         )", {kSrBytes});
+  io::Write(unit, sizeLayout, {filesize});
+}
+
+// Step 3: the search file, and the clocks of the loop.
+void OpenSearchFile(std::int32_t Ut, double& levelRate, double& runRate) {
+  // The product is taken as the 64-bit hardware does it: a wrapped,
+  // negative size means the file could not be addressed.
+  const auto filesize = static_cast<std::int64_t>(static_cast<std::uint64_t>(nRaccum8) * std::uint64_t{kSrBytes});
+  SearchFileLines(io::kConsoleOut, filesize, "('Sr.bim filesize <=',i26         )");
+  if (ReportIsFile(Ut)) {
+    SearchFileLines(Ut, filesize, "('Sr.bim filesize <=',i25         )");
+    if (filesize < 0) {
+      io::Write(Ut, "(/'Sr.bim filesize <0: is unopenable, @L174, Will halt.')");
+      FlushUt();
+    }
+  }
+  if (filesize < 0) io::Stop("Sr.bim is unopenable when <0, @L178.");
+
+  const int unit = io::JobUnit(kSrUnit);
+  io::Open(unit, Trim(Ein.cSrBinary), {io::Status::Replace, io::Access::Direct, io::Action::ReadWrite, kSrBytes});
+  std::array<std::uint8_t, kSrBytes> bytes{};
+  PackSr(Srseed, bytes.data());
+  io::WriteRecord(unit, 1, bytes);
+
+  SRin = SrRecord{};
+  for (int p = -1; p <= kMaxLevel; ++p) RSECS0010[p] = {};
+  double dSec = 0.0;
+  RunSec(-1, dSec, 0);
+  RSECS0010[-1].run = dSec;
+  levelRate = 30000.0;
+  runRate = 30000.0;
+  if (Ut > 5) io::Write(Ut, "(/17x,'***** MinStepSolver() @L196: commencing loop... *****'/)");
+}
+
+void LevelTable(std::int32_t unit, const char* header, std::int32_t L, double levelRate, double levelEstimate,
+                double runRate, double runEstimate) {
+  static const io::Layout& kRow = io::GetLayout("(i4,3i12,2f19.3)");
+  io::Write(unit, header);
+  for (int p = 0; p <= L; ++p) {
+    const LevelRow& r = NSEQS[p];
+    const std::array<io::Item, 6> row{r.nSeq, r.n1st, r.nLast, r.count, RSECS0010[p].level,
+                                      RSECS0010[p].run - RSECS0010[0].run};
+    io::Write(unit, kRow, row);
+  }
+  io::Write(unit, "(/i4,6x,i18,f16.3,'/sec      est.=',f19.3)", {L + 1, NSEQS[L].count, levelRate, levelEstimate});
+  io::Write(unit, "( 7x,'if real:',i13,f16.3,'/sec      est.=',f19.3)", {nRaccum8, runRate, runEstimate});
+  Text<22> stamp{};
+  SampleClock(stamp);
+  io::Write(unit, "(56x,a22)", {io::Item::Text(stamp.begin(), 22)});
+}
+
+// A child's index must lie in the index space: the files are addressed by it.
+void CheckIndex(std::int32_t Ut, std::int64_t h) {
+  if (h < 1) {
+    std::int32_t flag = 0;
+    BitLog(1, h, flag, 0);  // halts with the log's own message
+  }
+  StopSearch(Ut, "MinStepSolver: a state indexes to " + std::to_string(h) + ", beyond the index space of " +
+                     std::to_string(nRaccum8) + " states; the data files disagree with each other.");
+}
+
+// Step 4.6: every parent of level L with every move of the list.
+void ExpandLevel(std::int32_t Ut, std::int32_t L, std::vector<std::uint8_t>& parents,
+                 std::vector<std::uint8_t>& news) {
+  const int unit = io::JobUnit(kSrUnit);
+  const LevelRow level = NSEQS[L];
+  const std::int32_t Ctot = std::clamp(Copies.Ctot, 0, kMaxChildren);
+  const std::int64_t barStep = level.count > 80 ? level.count / 80 : 0;
+  const std::int64_t nR = nRaccum8;
+
+  std::array<SrRecord, kMaxChildren> children{};
+  std::int64_t pending = 0;      // new records in `news`, not yet written
+  std::int64_t pendingFirst = 0; // record number of the first of them
+
+  for (std::int64_t first = level.n1st; first <= level.nLast; first += kRecordBlock) {
+    const std::int64_t n = std::min(kRecordBlock, level.nLast - first + 1);
+    io::ReadRecords(unit, first, std::span<std::uint8_t>(parents.data(), static_cast<std::size_t>(n * kSrBytes)));
+    for (std::int64_t j = 0; j < n; ++j) {
+      const std::int64_t cursor = first + j;
+      if (barStep > 0) {
+        const std::int64_t position = cursor - level.n1st + 1;
+        if (position % barStep == 1) BeamerL(position, level.count);
+      }
+      UnpackSr(parents.data() + j * kSrBytes, SRin);
+      ExpandParent(SRin, Ctot, children.data());
+      for (std::int32_t i = 0; i < Ctot; ++i) {
+        SrRecord& child = children[static_cast<std::size_t>(i)];
+        if (static_cast<std::uint64_t>(child.H8 - 1) >= static_cast<std::uint64_t>(nR)) CheckIndex(Ut, child.H8);
+        std::int32_t flag = 0;
+        BitLog(1, child.H8, flag, 0);
+        if (flag != 1) continue;
+        ++Sfound8;
+        child.nS8 = Sfound8;
+        if (pending == 0) pendingFirst = Sfound8;
+        PackSr(child, news.data() + pending * kSrBytes);
+        if (++pending == kRecordBlock) {
+          io::WriteRecords(unit, pendingFirst, news);
+          pending = 0;
+        }
+      }
+    }
+  }
+  if (pending > 0) {
+    io::WriteRecords(unit, pendingFirst,
+                     std::span<const std::uint8_t>(news.data(), static_cast<std::size_t>(pending * kSrBytes)));
+  }
+}
+
+// Step 4: level by level until the limit, an empty level or a level that
+// adds nothing.
+void LevelLoop(std::int32_t Ut, std::int32_t Mmax, double& levelRate, double& runRate) {
+  std::vector<std::uint8_t> parents(static_cast<std::size_t>(kRecordBlock * kSrBytes));
+  std::vector<std::uint8_t> news(static_cast<std::size_t>(kRecordBlock * kSrBytes));
+  double levelEstimate = 0.0;
+  double runEstimate = 0.0;
+  std::int32_t L = 0;
+  for (;;) {
+    double dSec = 0.0;
+    RunSec(1, dSec, 0);
+    RSECS0010[L].run = dSec;
+    RSECS0010[L].level = dSec - RSECS0010[L - 1].run;
+
+    if (L >= 2) {
+      const double runTime = RSECS0010[L].run;
+      if (NSEQS[L].nLast > 0 && runTime > 0) runRate = static_cast<double>(NSEQS[L].nLast) / runTime;
+      runEstimate = static_cast<double>(nRaccum8) / runRate;
+      const double levelTime = RSECS0010[L].level;
+      if (NSEQS[L - 1].count > 0 && levelTime > 0) levelRate = static_cast<double>(NSEQS[L - 1].count) / levelTime;
+      levelEstimate = static_cast<double>(NSEQS[L].count) / levelRate;
+      LevelTable(io::kConsoleOut, "(/' nSeq,      n1st,      nLast,      count',14x,'Level    <sec>      Run')", L,
+                 levelRate, levelEstimate, runRate, runEstimate);
+      if (ReportIsFile(Ut)) {
+        LevelTable(Ut, "(/'nSeq,       n1st,      nLast,      count',14x,'Level    <sec>     Run')", L, levelRate,
+                   levelEstimate, runRate, runEstimate);
+        FlushUt();
+      }
+    }
+
+    if (L + 1 > Mmax) {
+      if (ReportIsFile(Ut)) io::Write(Ut, "(/'@L253: Exceeded Ein%Mmax. Reporting results...')");
+      break;
+    }
+    if (NSEQS[L].count == 0) break;
+    RunSec(-10, dSec, 0);
+
+    ExpandLevel(Ut, L, parents, news);
+    FlushUt();
+
+    if (NSEQS[L].nLast >= Sfound8) {
+      io::Write(io::kConsoleOut, "(/'@L312: Novel Results exhausted; drop through.')");
+      break;
+    }
+    NSEQS[L + 1] = {L + 1, NSEQS[L].nLast + 1, Sfound8, Sfound8 - NSEQS[L].nLast};
+    ++L;
+  }
+  LastLevel = L;
+}
+
+// Step 5: release the log, close the search file, put the results into Ein.
+void CloseSearch(std::int32_t Ut) {
+  io::Write(io::kConsoleOut, "('90 @L320:: will deallocate BitLog...')");
+  std::int32_t flag = 0;
+  BitLog(3, 1000002, flag, Ut);
+  io::Close(io::JobUnit(kSrUnit));
+
+  Ein.Einsize = kEinBytes;
+  Ein.Zonebimsize = nRaccum8;
+  Ein.ZoneFound = Sfound8;
+  if (Ein.nZ >= 1 && Ein.nZ <= 9) {
+    // The record names its own distance table as zone nZ's table.
+    Ein.cZrFilename[Ein.nZ] = Ein.cRrtoDisBinary;
+    Ein.Vsizez.fill(0);
+    const std::int32_t Vtot = std::clamp(Ein.Vtot, 0, 20);
+    for (int n = 1; n <= Vtot; ++n) Ein.Vsizez[n] = RV[n].nAavail;
+  }
+  Ein.Mtot = LastLevel;
+  PrintErec(Ein, Ut, "MinStepSolver @L340: Ein% output", 32);
+}
+
+}  // namespace
+
+void MinStepSolver(std::int32_t& Ut_) {
+  // Every result file is named after the root: without one there is nowhere
+  // to put the results.
+  if (Trim(Ein.NameRoot).empty()) {
+    StopSearch(Ut_, "MinStepSolver: Ein%NameRoot is empty, so the result files have no names; the search is not run.");
+  }
+  if (firstCall) FirstCallImport(Ut_);
+  const std::int32_t Mmax = LevelLimit(Ut_);
+
+  PlantSeed(Ut_);
+  double levelRate = 0.0;
+  double runRate = 0.0;
+  OpenSearchFile(Ut_, levelRate, runRate);
+  LevelLoop(Ut_, Mmax, levelRate, runRate);
+  CloseSearch(Ut_);
+  ExportResults(Ut_);
+}
+
+}  // namespace zq

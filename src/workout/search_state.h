@@ -1,0 +1,50 @@
+// What the search keeps for the run and hands on to its export steps: the
+// level table, the level clock readings and its own copies of the configuration.
+#pragma once
+
+#include <cstdint>
+
+#include "emulator/sr_record.h"
+#include "symbols/arr.h"
+
+namespace zq {
+
+// The records of level L are "-Sr.bim" records n1st..nLast (count of them).
+struct LevelRow {
+  std::int64_t nSeq = 0;
+  std::int64_t n1st = 0;
+  std::int64_t nLast = 0;
+  std::int64_t count = 0;
+};
+
+// Clock 1 when the level's turn began, and the time since the previous
+// level's turn began (the time spent expanding the previous level).
+struct LevelTimes {
+  double run = 0.0;
+  double level = 0.0;
+};
+
+inline constexpr int kMaxLevel = 40;   // levels the tables can hold
+inline constexpr int kMaxMoves = 30;   // moves a record can hold
+
+extern Arr<LevelRow, 0, kMaxLevel> NSEQS;
+extern Arr<LevelTimes, -1, kMaxLevel> RSECS0010;
+extern std::int32_t LastLevel;  // the last level that holds records
+
+// The copies of Ein fields the search takes at its first call.
+struct SearchCopies {
+  Text<64> cTitle{};
+  Text<64> cSummaryOut{};
+  Text<64> cRrAsciiOut{};
+  std::int32_t iType = 0;
+  std::int32_t RubSize = 0;
+  std::int32_t Vtot = 0;
+  Arr<std::int32_t, 1, 27> V{};
+  std::int32_t Ctot = 0;
+  Arr<std::int32_t, 1, 18> C{};
+  std::int32_t Mmax = 0;
+  std::int32_t Vtotshow = 0;
+};
+extern SearchCopies Copies;
+
+}  // namespace zq
