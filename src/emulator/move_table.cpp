@@ -1,0 +1,78 @@
+// The move table AECAV(0:19, 1:24, 1:27) and its reader.
+#include "emulator/move_table.h"
+
+#include <cassert>
+#include <string>
+
+#include "io/io.h"
+
+namespace zq {
+
+MoveTable gMoveTable{};
+
+namespace {
+
+bool gTableRead = false;
+
+[[noreturn]] void BadBlock(int block, const std::string& what) {
+  io::Stop("Data-Emulator.txt, block " + std::to_string(block) + " of 648: " + what);
+}
+
+}  // namespace
+
+std::int32_t AECAV(int m, int a, int L) {
+  assert(m >= 0 && m < kMoveColumns && a >= 1 && a <= 24 && L >= 1 && L <= 27);
+  return gMoveTable.next[m][L][a];
+}
+
+void ReadMoveTable() {
+  static MoveTable fresh;  // filled completely before it replaces the table in use
+  fresh = MoveTable{};
+  bool seen[28][25] = {};
+
+  const int unit = io::JobUnit(11);
+  io::IoStatus st;
+  if (!io::Open(unit, "Data-Emulator.txt", {io::Status::Old, io::Access::Sequential, io::Action::Read}, &st))
+    io::Stop("Data-Emulator.txt cannot be opened for reading: " + st.message);
+  if (!io::SkipLines(unit, "(////)", &st)) {
+    io::Close(unit);
+    io::Stop("Data-Emulator.txt ends within its five header lines");
+  }
+  // 27 x 24 blocks; the location and attitude read choose the slot, the
+  // counters only count.
+  for (int block = 1; block <= 27 * 24; ++block) {
+    std::int32_t v[22];
+    if (!io::ReadInts(unit, v, 22, &st)) {
+      io::Close(unit);
+      BadBlock(block, st.eof ? std::string("the file ends before this block is complete")
+                             : "unreadable: " + st.message);
+    }
+    const std::int32_t L = v[0], a = v[1];
+    if (L < 1 || L > 27) BadBlock(block, "home location " + std::to_string(L) + " outside 1..27");
+    if (a < 1 || a > 24) BadBlock(block, "attitude " + std::to_string(a) + " outside 1..24");
+    if (seen[L][a])
+      BadBlock(block, "home location " + std::to_string(L) + " with attitude " + std::to_string(a) +
+                          " given a second time");
+    seen[L][a] = true;
+    for (int m = 0; m < kMoveColumns; ++m) {
+      const std::int32_t to = v[2 + m];
+      if (to < 1 || to > 24)
+        BadBlock(block, "attitude " + std::to_string(to) + " after move code " + std::to_string(m) +
+                            " outside 1..24");
+      fresh.next[m][L][a] = static_cast<std::int8_t>(to);
+    }
+  }
+  io::Close(unit);
+  // 648 distinct (L, a) pairs among 27 x 24 slots: every slot is filled.
+  gMoveTable = fresh;
+  gTableRead = true;
+}
+
+bool MoveTableRead() { return gTableRead; }
+
+void ResetMoveTable() {
+  gMoveTable = MoveTable{};
+  gTableRead = false;
+}
+
+}  // namespace zq
