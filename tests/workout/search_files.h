@@ -1,0 +1,127 @@
+// Running small searches with the built program and reading back what they
+// leave: the records of "-Sr.bim", the index tables and the Ein record.
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "config/ein.h"
+#include "emulator/sr_record.h"
+#include "testutil.h"
+
+namespace zqtest {
+
+// A search configuration, written as the namelist a user would write.
+struct SearchSetup {
+  std::string root = "Zone";
+  int rubSize = 3;
+  std::vector<int> cells;
+  std::vector<int> moves;
+  int mmax = 30;
+  int utIn = 12;
+  int nZ = 1;
+  std::string extra;  // more namelist text
+
+  std::string Namelist() const {
+    std::string t = "&NnNml\n  UtIn = " + std::to_string(utIn) + "\n";
+    if (!root.empty()) t += "  Ein%NameRoot = '" + root + "'\n";
+    t += "  Ein%cTitle = 'a test search'\n  Ein%iType = 5\n";
+    t += "  Ein%RubSize = " + std::to_string(rubSize) + "\n";
+    t += "  Ein%Vtot = " + std::to_string(cells.size()) + "\n  Ein%V =";
+    for (int c : cells) t += " " + std::to_string(c);
+    t += "\n  Ein%Ctot = " + std::to_string(moves.size()) + "\n  Ein%C =";
+    for (int m : moves) t += " " + std::to_string(m);
+    t += "\n  Ein%Mmax = " + std::to_string(mmax) + "\n  Ein%nZ = " + std::to_string(nZ) + "\n" + extra + "/\n";
+    return t;
+  }
+};
+
+inline std::vector<int> AllMoves() {
+  std::vector<int> m;
+  for (int c = 1; c <= 18; ++c) m.push_back(c);
+  return m;
+}
+inline std::vector<int> PocketMoves() { return {1, 2, 5, 6, 9, 10, 13, 15, 17}; }
+
+inline void PrepareSearch(const TempDir& dir, const SearchSetup& s) {
+  CopyDataFiles(dir.path());
+  WriteFile(dir.file("ZQ3.ini"), "'search.nml'\n");
+  WriteFile(dir.file("search.nml"), s.Namelist());
+}
+
+// Runs the program as RunProgram does, with a limit on the size of any file
+// it writes (a full disk as the program sees it: writes beyond fail).
+inline RunResult RunProgramWithFileLimit(const fs::path& dir, const std::string& input, rlim_t bytes) {
+  RunResult r;
+  const fs::path in_file = dir / ".stdin.txt";
+  const fs::path out_file = dir / ".stdout.txt";
+  WriteFile(in_file.string(), input);
+  const std::string program = ProgramPath();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    FILE* in = std::freopen(in_file.c_str(), "rb", stdin);
+    FILE* out = std::freopen(out_file.c_str(), "wb", stdout);
+    if (!in || !out) _exit(127);
+    std::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails instead of killing
+    const rlimit limit{bytes, bytes};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+  r.out = ReadFile(out_file.string());
+  return r;
+}
+
+inline std::vector<zq::SrRecord> ReadSrFile(const std::string& path) {
+  const std::string bytes = ReadFile(path);
+  std::vector<zq::SrRecord> records(bytes.size() / zq::kSrBytes);
+  for (std::size_t n = 0; n < records.size(); ++n) {
+    zq::UnpackSr(reinterpret_cast<const std::uint8_t*>(bytes.data()) + n * zq::kSrBytes, records[n]);
+  }
+  return records;
+}
+
+inline std::vector<std::int64_t> ReadRecordTable(const std::string& path) {
+  const std::string bytes = ReadFile(path);
+  std::vector<std::int64_t> v(bytes.size() / 8);
+  for (std::size_t k = 0; k < v.size(); ++k) {
+    std::uint64_t x = 0;
+    for (int b = 0; b < 8; ++b) x |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[k * 8 + b])) << (8 * b);
+    v[k] = static_cast<std::int64_t>(x);
+  }
+  return v;
+}
+
+inline std::vector<std::int8_t> ReadDistanceTable(const std::string& path) {
+  const std::string bytes = ReadFile(path);
+  return std::vector<std::int8_t>(bytes.begin(), bytes.end());
+}
+
+inline zq::EinRecord ReadEinFile(const std::string& path) {
+  const std::string bytes = ReadFile(path);
+  zq::EinRecord e{};
+  if (bytes.size() == static_cast<std::size_t>(zq::kEinBytes)) {
+    zq::UnpackEin(reinterpret_cast<const std::uint8_t*>(bytes.data()), e);
+  }
+  return e;
+}
+
+inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+inline std::size_t FindLine(const std::vector<std::string>& lines, const std::string& text, std::size_t from = 0) {
+  for (std::size_t k = from; k < lines.size(); ++k)
+    if (lines[k] == text) return k;
+  return std::string::npos;
+}
+
+}  // namespace zqtest
