@@ -1,0 +1,40 @@
+#include <string>
+
+#include "config/config.h"
+#include "config/ein.h"
+#include "config/print_erec.h"
+#include "io/io.h"
+#include "launch/launch.h"
+#include "launch/report.h"
+#include "config/validate.h"
+#include "solve/gen_scramble.h"
+#include "solve/solve_scramble.h"
+#include "workout/min_step_solver.h"
+
+namespace zq {
+
+void Workout(std::int32_t& Ut_) {
+  if (Ut_ > 5) io::Write(Ut_, "(/'Import Ein:     ZQ3-RC-Workout@L742'/)");
+  ImportEin();
+  PrintErec(Ein, Ut_, "ImportEin done.  @L762", 22);
+
+  const std::int32_t job = Ein.iType;
+  if (job == 1 || job == 4 || job == 5) {
+    // A job trusts its configuration; refuse one it could not run safely.
+    const std::string fault = ConfigurationFault(Ein, job);
+    if (!fault.empty()) {
+      FlushUt();
+      io::Stop(fault);
+    }
+  }
+  switch (job) {
+    case 1: GenScramble(Ut_); break;
+    case 4: SolveScramble(Ut_); break;
+    case 5: MinStepSolver(Ut_); break;
+    default: break;  // any other value runs no job
+  }
+  FlushUt();
+  if (Ut_ > 5) io::Write(Ut_, "('ImportEin done @L769'))");
+}
+
+}  // namespace zq
