@@ -34,6 +34,7 @@ constexpr std::int64_t kMaxListed = 4'000'000;  // lines of the state list
 constexpr std::int64_t kBlock = 65536;          // records moved per call in the passes
 
 std::int64_t budgetBytes = -1;  // -1: not set, use the default
+std::int64_t listLimit = kMaxListed;
 
 bool ReportIsFile(std::int32_t Ut) { return Ut > 6; }
 
@@ -181,7 +182,7 @@ struct ListSlots {
 };
 
 int SlotMoves() { return std::clamp(LastLevel, 0, kMaxMoves); }
-std::int64_t ListedCount() { return std::min(Sfound8, kMaxListed); }
+std::int64_t ListedCount() { return std::clamp<std::int64_t>(Sfound8, 0, listLimit); }
 
 bool TablesFit() {
   const std::int64_t budget = ExportMemoryBudget();
@@ -360,7 +361,7 @@ void ExportListAndDistances(std::int32_t Ut, IndexTables& tables) {
       std::int8_t distance = -1;
       if (r != 0) {
         ++found;
-        const bool listed = found <= kMaxListed;
+        const bool listed = found <= listLimit;
         if (k < 10 || !tables.inMemory) {
           io::ReadRecord(srUnit, r, bytes);
           UnpackSr(bytes.data(), sr);
@@ -407,6 +408,7 @@ void Completion(std::int32_t unit, std::int32_t Ut) {
 
 void SetExportMemoryBudget(std::int64_t bytes) { budgetBytes = bytes; }
 std::int64_t ExportMemoryBudget() { return budgetBytes >= 0 ? budgetBytes : DefaultBudget(); }
+void SetExportListLimit(std::int64_t lines) { listLimit = std::clamp<std::int64_t>(lines, 0, kMaxListed); }
 
 void ExportResults(std::int32_t Ut_) {
   ExportEin(Ut_);

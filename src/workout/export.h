@@ -17,4 +17,8 @@ void ExportResults(std::int32_t Ut);
 void SetExportMemoryBudget(std::int64_t bytes);
 std::int64_t ExportMemoryBudget();
 
+// The state list shows the found states with the lowest indices, at most
+// this many (4,000,000; a test may lower it to see the cut).
+void SetExportListLimit(std::int64_t lines);
+
 }  // namespace zq
