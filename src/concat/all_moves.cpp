@@ -1,0 +1,100 @@
+#include "concat/all_moves.h"
+
+#include <string>
+
+#include "io/io.h"
+#include "symbols/symbols.h"
+
+namespace zq {
+
+namespace {
+
+Arr<AttVec, -18, 18> gVALL{};
+bool gBuilt = false;
+AttVec gVAprev{};
+
+// The side each move code turns and the attitudes its three codes give.
+struct Side {
+  std::int32_t codes[3];
+  std::int32_t attitudes[3];
+  std::int32_t locations[8];
+};
+constexpr Side kSides[6] = {
+    {{1, 2, 13}, {2, 3, 8}, {1, 3, 5, 7, 10, 13, 15, 18}},    // X -
+    {{3, 4, 14}, {2, 3, 8}, {2, 4, 6, 8, 11, 14, 16, 19}},    // X +
+    {{5, 6, 15}, {4, 5, 9}, {1, 2, 5, 6, 9, 13, 14, 17}},     // Y -
+    {{7, 8, 16}, {4, 5, 9}, {3, 4, 7, 8, 12, 15, 16, 20}},    // Y +
+    {{9, 10, 17}, {6, 7, 10}, {1, 2, 3, 4, 9, 10, 11, 12}},   // Z -
+    {{11, 12, 18}, {6, 7, 10}, {5, 6, 7, 8, 17, 18, 19, 20}}, // Z +
+};
+
+void PrintColumn(std::int32_t nUnit, const char* layout, int m) {
+  char sym[20];
+  for (int i = 1; i <= 20; ++i) sym[i - 1] = ASYMBOL(gVALL[m][i]);
+  const char c = CSYMBOL(m < 0 ? -m : m);
+  io::Write(nUnit, layout, {io::Item::Text(&c, 1), io::Item::Chars(std::string_view(sym, 20))});
+}
+
+void Build(std::int32_t nUnit) {
+  if (nUnit > 5) io::Write(nUnit, "(/'AllMoves():    Concat@L134'/)");
+  for (AttVec& col : gVALL) {
+    col.fill(0);
+    for (int i = 1; i <= 20; ++i) col[i] = 1;
+  }
+  for (const Side& s : kSides)
+    for (int k = 0; k < 3; ++k)
+      for (int L : s.locations) gVALL[s.codes[k]][L] = s.attitudes[k];
+  for (int m = 1; m <= 18; ++m) gVALL[-m] = gVALL[NCINV(m)];
+
+  if (nUnit > 5) {
+    for (int m = -18; m <= 18; ++m) {
+      if (m == -18) io::Write(nUnit, "(/'Undo moves from the right/solved side:')");
+      if (m < 0) PrintColumn(nUnit, "('-',a1,2x,20a1)", m);
+      if (m == 0) {
+        io::Write(nUnit, "(/'No change:   VAout=VAprevin')");
+        PrintColumn(nUnit, "(' ',a1,2x,20a1)", 0);
+      }
+      if (m == 1) io::Write(nUnit, "(/'Add moves to the  left/scrambled side:')");
+      if (m > 0) PrintColumn(nUnit, "('+',a1,2x,20a1)", m);
+    }
+  }
+  gBuilt = true;
+}
+
+}  // namespace
+
+void AllMoves(std::int32_t N, AttVec& VAout, const AttVec& VAprevin, std::int32_t nCin, std::int32_t nUnit) {
+  if (!gBuilt) Build(nUnit);
+  if (N < 0 || N > 20) io::Stop("AllMoves: N = " + std::to_string(N) + " outside 1..20");
+
+  gVAprev.fill(0);
+  for (int i = 1; i <= N; ++i) gVAprev[i] = VAprevin[i];
+
+  if (nCin < -18 || nCin > 18) io::Stop("Concat@L204  Allmoves: nCin out of range. Halt");
+  if (nCin < 0) {
+    // The inverse of move |nCin| first, then the state: a state that began with
+    // move |nCin| loses it at its solved end.
+    Concatenate(N, VAout, gVAprev, gVALL[nCin], 0);
+  } else {
+    Concatenate(N, VAout, gVALL[nCin], gVAprev, 0);
+  }
+
+  if (nUnit > 5) {
+    char sym[20];
+    for (int i = 1; i <= N; ++i) sym[i - 1] = ASYMBOL(VAout[i]);
+    io::Write(nUnit, "( i2,2x,:,20(2x,a1))",
+              {io::Item(nCin), io::Item::Chars(std::string_view(sym, static_cast<std::size_t>(N)))});
+  }
+}
+
+const AttVec& VALL(int m) {
+  if (!gBuilt) Build(0);
+  return gVALL[m];
+}
+
+void ResetAllMoves() {
+  for (AttVec& col : gVALL) col.fill(0);
+  gBuilt = false;
+}
+
+}  // namespace zq

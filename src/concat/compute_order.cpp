@@ -1,0 +1,69 @@
+#include "concat/compute_order.h"
+
+#include <string>
+
+#include "concat/zones.h"
+#include "io/io.h"
+#include "launch/report.h"
+#include "symbols/symbols.h"
+
+namespace zq {
+
+namespace {
+
+AttVec gVAin{};
+AttVec gVAorder{};
+Arr<std::int32_t, 0, 9> NORD{};
+
+// Zone z is solved in VAorder when each of its cells is home and unturned. A
+// zone record with an unusable cell list counts as a zone without cells, as a
+// zone whose record was never read does.
+bool ZoneSolved(int z) {
+  const EinRecord& zone = EinW[z];
+  if (!ZoneCellsUsable(zone)) return true;
+  for (int j = 1; j <= zone.Vtot; ++j)
+    if (gVAorder[zone.V[j]] != 1) return false;
+  return true;
+}
+
+void TraceLine(std::int32_t nUnit, int N) {
+  char sym[20];
+  for (int i = 1; i <= N; ++i) sym[i - 1] = ASYMBOL(gVAorder[i]);
+  io::Write(nUnit, "(10i5,2x,:,20a1)",
+            {io::Item::Ints(NORD.at(0), 10), io::Item::Chars(std::string_view(sym, static_cast<std::size_t>(N)))});
+}
+
+}  // namespace
+
+void ComputeOrder(std::int32_t N, const AttVec& VAroot, Arr<std::int32_t, 0, 9>& nOrder, std::int32_t nUnit) {
+  if (nUnit > 5) io::Write(nUnit, "(/'ComputeOrder:    Concat@L297'/)");
+  if (N < 0 || N > 20) io::Stop("ComputeOrder: N = " + std::to_string(N) + " outside 1..20");
+
+  gVAin.fill(0);
+  for (int i = 1; i <= N; ++i) gVAin[i] = VAroot[i];
+  gVAorder = gVAin;
+  NORD.fill(0);
+  NORD[0] = 1;
+
+  // Zone numbers outside 1..9 name no zone and are passed over.
+  const int zones = Ztot < 0 ? 0 : (Ztot > kZones ? kZones : Ztot);
+  for (;;) {
+    bool all = true;
+    for (int k = 1; k <= zones; ++k) {
+      const int z = Z[k];
+      if (z < 1 || z > kZones) continue;
+      if (NORD[z] == 0 && ZoneSolved(z)) NORD[z] = NORD[0];
+      if (NORD[z] == 0) all = false;
+    }
+    if (all) break;
+    if (nUnit > 5) TraceLine(nUnit, N);
+    Concatenate(N, gVAorder, gVAin, gVAorder, 0);
+    NORD[0] += 1;
+    if (NORD[0] > 2000) io::Stop("Computed order exceeded 2000.  Stopping.");
+  }
+  if (nUnit > 5) TraceLine(nUnit, N);
+  FlushUt();
+  nOrder = NORD;
+}
+
+}  // namespace zq
