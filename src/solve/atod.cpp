@@ -1,0 +1,310 @@
+#include "solve/atod.h"
+
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <string>
+#include <system_error>
+
+#include "concat/zones.h"
+#include "config/ein.h"
+#include "config/print_erec.h"
+#include "emulator/indexer.h"
+#include "emulator/print_sr.h"
+#include "emulator/sr_record.h"
+#include "io/io.h"
+#include "launch/report.h"
+#include "symbols/symbols.h"
+
+namespace zq {
+
+namespace {
+
+// The tool's working record. The masks and table names have room for every
+// zone number the zone list allows.
+struct DiscordWork {
+  Arr<std::int32_t, 1, 20> VA{};
+  Arr<Arr<std::int32_t, 1, 20>, 1, kZones> Maskneed{};
+  Arr<Arr<std::int32_t, 1, 20>, 1, kZones> Maskfor1{};
+  Arr<Text<60>, 1, kZones> cVgFilename{};
+};
+
+DiscordWork Vg{};
+bool gInitialized = false;
+
+// One distance table per zone number, indexed from 1 (entry k at [k - 1]).
+// A zone has a table only when its record was read and its table file was
+// read whole; every other zone gives -1.
+struct ZoneTable {
+  std::unique_ptr<std::int8_t[]> entries;
+  std::int64_t size = 0;
+  bool loaded = false;
+};
+Arr<ZoneTable, 1, kZones> gTables{};
+
+EinRecord gSavedEin{};
+SrRecord gSR{};
+
+int ZonesInUse() { return Ztot < 0 ? 0 : (Ztot > kZones ? kZones : Ztot); }
+int CellsOf(std::int8_t VtotL) { return VtotL < 0 ? 0 : (VtotL > 20 ? 20 : VtotL); }
+
+// The 20 entries as "8i3,'|',i2,11i3".
+void MaskLine(std::int32_t Ut_, std::string_view layout, const Arr<std::int32_t, 1, 20>& v, int z) {
+  if (z > 0)
+    io::Write(Ut_, layout, {io::Item(z), io::Item::Ints(v.at(1), 20)});
+  else
+    io::Write(Ut_, layout, {io::Item::Ints(v.at(1), 20)});
+}
+
+// Reads record 1 of the zone's record file into EinW(z). False on any failure.
+bool ReadZoneRecord(int z, std::string_view name) {
+  const int unit = io::JobUnit(11);
+  io::IoStatus st;
+  std::uint8_t bytes[kEinBytes];
+  bool ok = io::Open(unit, name, {io::Status::Old, io::Access::Direct, io::Action::Read, kEinBytes}, &st) &&
+            io::ReadRecord(unit, 1, bytes, &st);
+  io::Close(unit);
+  if (ok) UnpackEin(bytes, EinW[z]);
+  return ok;
+}
+
+// The table file must hold exactly Zonebimsize one-byte entries: a file of
+// another size belongs to another search, and reading it would index wrongly.
+bool TableFileFits(std::string_view name, std::int64_t size) {
+  if (size < 1 || name.empty()) return false;
+  std::error_code ec;
+  const std::filesystem::path path{std::string(name)};
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
+  const auto bytes = std::filesystem::file_size(path, ec);
+  return !ec && bytes == static_cast<std::uintmax_t>(size);
+}
+
+void LoadTable(int z) {
+  ZoneTable& t = gTables[z];
+  t = ZoneTable{};
+  const std::int64_t size = EinW[z].Zonebimsize;
+  const std::string_view name = Trim(Vg.cVgFilename[z]);
+  if (!TableFileFits(name, size)) {
+    io::Pause("Error reading the binary Discord file. Press enter to continue.");
+    return;
+  }
+  t.entries.reset(new (std::nothrow) std::int8_t[static_cast<std::size_t>(size)]);
+  if (!t.entries) {
+    io::Write(Us, "('  ...Allocation failed. iAlloc =',i6)", {io::Item(1)});
+    FlushUt();
+    io::Stop("Halt: ZQ6-RS-Solve @L538");
+  }
+  t.size = size;
+  for (std::int64_t k = 0; k < size; ++k) t.entries[k] = -2;
+
+  const int unit = io::JobUnit(11);
+  io::IoStatus st;
+  const bool ok = io::Open(unit, name, {io::Status::Old, io::Access::Direct, io::Action::Read, size}, &st) &&
+                  io::ReadRecord(unit, 1,
+                                 std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(t.entries.get()),
+                                                         static_cast<std::size_t>(size)),
+                                 &st);
+  io::Close(unit);
+  if (!ok) {
+    io::Pause("Error reading the binary Discord file. Press enter to continue.");
+    return;
+  }
+  t.loaded = true;
+  Vg.Maskneed[z] = EinW[z].ZMaskNeed;
+  Vg.Maskfor1[z] = EinW[z].ZMaskfora;
+}
+
+void Initialize(Arr<std::int32_t, 0, 9>& iDiscord, std::int32_t Ut_) {
+  gSavedEin = Ein;
+  Ein = EinRecord{};
+  Vg = DiscordWork{};
+  for (ZoneTable& t : gTables) t = ZoneTable{};
+
+  io::Write(Us, "(/'AtoD():  initialization & data import:')");
+  if (Ut_ > 5) io::Write(Ut_, "(/'AtoD():  initialization & data import:  @L484')");
+  const SrRecord empty{};
+  PrintSRrec(empty, Ut_, "Input to AtoD", 13);
+
+  for (EinRecord& e : EinW) e = EinRecord{};
+  Ztot = gSavedEin.Ztot;
+  Z.fill(0);
+  for (int k = 1; k <= ZonesInUse(); ++k) Z[k] = gSavedEin.Z[k];
+  if (Ut_ > 5) io::Write(Ut_, "('Ztot=',i2,2x,9i2)", {io::Item(Ztot), io::Item::Ints(Z.at(1), 9)});
+
+  for (int k = 1; k <= ZonesInUse(); ++k) {
+    const int z = Z[k];
+    if (z < 1 || z > kZones) {
+      if (Ut_ > 5) io::Write(Ut_, "('nZ=',i2,2x,a60)", {io::Item(z), io::Item("")});
+      continue;  // names no zone: it gives -1 at every evaluation
+    }
+    const Text<60>& file = gSavedEin.cZrFilename[z];
+    const io::Item fileItem = io::Item::Text(file.begin(), 60);
+    if (Ut_ > 5) io::Write(Ut_, "('nZ=',i2,2x,a60)", {io::Item(z), fileItem});
+    if (Trim(file).empty() || !io::Exists(Trim(file))) {
+      io::Write(Us, "('Did not find: ',a60))", {fileItem});
+      continue;
+    }
+    const bool recordRead = ReadZoneRecord(z, Trim(file));
+    if (!recordRead)
+      io::Pause("Error reading the file. Press enter to continue.");
+    else
+      PrintErec(EinW[z], Ut_, "AtoD: EinW import @L504", 23);
+    if (Ut_ > 5)
+      io::Write(Ut_, "('Allocating ',i12,' bytes for Discord data:')", {io::Item(EinW[z].Zonebimsize)});
+    // The whole name, not a leading part: a long name root still names its table.
+    SetText(Vg.cVgFilename[z], Trim(EinW[z].cRrtoDisBinary));
+    // A record that could not be read names no table worth opening.
+    if (recordRead) LoadTable(z);
+  }
+
+  const char bell = '\a';
+  io::Write(Us, "(a1)", {io::Item::Text(&bell, 1)});
+  FlushUt();
+  io::Write(Us, "(a1)", {io::Item::Text(&bell, 1)});
+  io::Write(Us, "('Subroutine AtoD(): initialized.',/)");
+
+  iDiscord.fill(0);
+  if (Ut_ > 5) io::Write(Ut_, "(/'AtoD():  initialization completed  @L559',/)");
+  Ein = gSavedEin;
+  gInitialized = true;
+}
+
+// Whether zone z can be looked up at all: its table is in memory and its
+// record's cells fit the indexer (1..20 cells at corner and edge homes).
+bool ZoneUsable(int z) {
+  const EinRecord& zone = EinW[z];
+  return gTables[z].loaded && zone.Vtot >= 1 && ZoneCellsUsable(zone);
+}
+
+// The Discord of zone z for VAin, -1 when the zone yields none.
+std::int32_t ZoneDiscord(int z, int cells, const AttVec& VAin, std::int32_t Ut_) {
+  Ein = EinRecord{};
+  if (Ut_ > 5) {
+    io::Write(Ut_, "(     '      These cells are being evaluated...')");
+    MaskLine(Ut_, "('nZ#',i1,'  Vg%Maskneed =', 8i3,'|',i2,11i3)", Vg.Maskneed[z], z);
+  }
+  for (int i = 1; i <= cells; ++i) {
+    const std::int32_t need = Vg.Maskneed[z][i];
+    if (need != 0 && (need < 1 || Vg.VA[i] < 1)) return -1;
+  }
+  if (Ut_ > 5) {
+    io::Write(Ut_, "(     '      These cells must already be solved...')");
+    MaskLine(Ut_, "(     '      Vg%Maskfor1 =', 8i3,'|',i2,11i3)", Vg.Maskfor1[z], 0);
+  }
+  for (int i = 1; i <= cells; ++i) {
+    const std::int32_t solved = Vg.Maskfor1[z][i];
+    if (solved != 0 && (solved < 1 || Vg.VA[i] != 1)) return -1;
+  }
+  if (!ZoneUsable(z)) return -1;
+
+  const EinRecord& zone = EinW[z];
+  const std::int32_t Utot = zone.Vtot;
+  gSR = SrRecord{};
+  Ein.nZ = z;
+  Ein.Vtot = Utot;
+  Ein.Ctot = zone.Ctot;
+  gSR.Vtot = static_cast<std::int8_t>(Utot);
+  bool attitudesValid = true;
+  for (int j = 1; j <= Utot; ++j) {
+    Ein.V[j] = zone.V[j];
+    const std::int32_t a = VAin[zone.V[j]];
+    // A cell this state does not hold (0) or a value that is no attitude has
+    // no index: the zone yields no Discord rather than stopping the dialogue.
+    if (a < 1 || a > 24) attitudesValid = false;
+    gSR.VA[j] = static_cast<std::int8_t>(a < -128 || a > 127 ? 0 : a);
+    gSR.cVAsymb[j] = ASYMBOL(a);
+  }
+  Work.RubSize = zone.RubSize;
+  Work.Ctot = zone.Ctot;
+  if (!attitudesValid) return -1;
+
+  if (Ut_ > 5) io::WriteList(Ut_);
+  PrintSRrec(gSR, Ut_, "Indexer input  @L642", 20);
+  const std::int64_t H8a = Indexer(0, gSR, 0);
+  if (Ut_ > 5) io::Write(Ut_, "('H8a = ',i12,5x,40('|'))", {io::Item(static_cast<long long>(H8a))});
+  std::int32_t dis = -1;
+  if (H8a >= 1 && H8a <= gTables[z].size) {
+    dis = gTables[z].entries[H8a - 1];
+    if (Ut_ > 5) io::Write(Ut_, "('Dis = ',i12,5x,40('|'))", {io::Item(dis)});
+  }
+  if (Ut_ > 5) {
+    PrintSRrec(gSR, Ut_, "Indexer result @L671", 20);
+    io::Write(Ut_, "('nZ     =',i3,' Utot= ',i2,' U( 1:Utot) =',:,9i3)",
+              {io::Item(z), io::Item(Utot), io::Item::Ints(zone.V.at(1), static_cast<std::size_t>(Utot))});
+    io::Write(Ut_, "('***iDiscord(nZ) =',i3,' UA(1:Utot) =',:,9i3)",
+              {io::Item(dis), io::Item::Ints(gSR.VA.at(1), static_cast<std::size_t>(Utot))});
+    io::Write(Ut_, "('  H8a  =',i22)", {io::Item(static_cast<long long>(H8a))});
+  }
+  return dis;
+}
+
+void Evaluate(std::int8_t VtotL, const AttVec& VAin, Arr<std::int32_t, 0, 9>& iDiscord, std::int32_t Ut_) {
+  gSavedEin = Ein;
+  Ein = EinRecord{};
+  const int cells = CellsOf(VtotL);
+  Vg.VA.fill(0);
+  for (int i = 1; i <= cells; ++i) Vg.VA[i] = VAin[i];
+  for (int k = 0; k <= ZonesInUse(); ++k) iDiscord[k] = -1;
+
+  if (Ut_ > 5) {
+    io::Write(Ut_, "(/,80('|'),/,80('|'),/,'Subroutine AtoD():  ZQ6-RC-Solve @L577',/)");
+    if (VtotL != 8 && VtotL != 20) {
+      Ein = gSavedEin;
+      FlushUt();
+      io::Stop("VtotL not 8 or 20    @L585");
+    }
+    char sym[20];
+    for (int i = 1; i <= 20; ++i) sym[i - 1] = ASYMBOL(VAin[i]);
+    io::Write(Ut_, "(        20a1       ,' :incoming Attitudes (i.e.Votes)')",
+              {io::Item::Chars(std::string_view(sym, 20))});
+    io::Write(Ut_, "('_______a_______a__aa :criteria of forward-right-down quad solved'/)");
+    MaskLine(Ut_, "( ' Vg%VA =', 8i3,'|',i2,11i3)", Vg.VA, 0);
+  }
+
+  for (int k = 1; k <= ZonesInUse(); ++k) {
+    const int z = Z[k];
+    if (z < 1 || z > kZones) continue;  // no zone, no result slot
+    if (Ut_ > 5) io::Write(Ut_, "(/,'>>>> Processing Discord mask#',i2,' >>>> @L594',/)", {io::Item(z)});
+    iDiscord[z] = ZoneDiscord(z, cells, VAin, Ut_);
+  }
+
+  if (VtotL == 20) {
+    // The 3x3x3 "now": zone 2 and zone 3 summed over those that give a value.
+    std::int32_t now = -1;
+    if (iDiscord[2] >= 0) now = iDiscord[2];
+    if (iDiscord[3] >= 0) now = now < 0 ? iDiscord[3] : now + iDiscord[3];
+    iDiscord[0] = now;
+  } else {
+    iDiscord[0] = iDiscord[1];
+  }
+
+  if (Ut_ > 5) {
+    io::Write(Ut_, "(/'AtoD argument iDiscord(0:3) = ',10i3,'   @L694'))", {io::Item::Ints(iDiscord.at(0), 10)});
+    io::Write(Ut_, "('>>>> Discord mask computations done >>>>  @L696',/)");
+  }
+  Ein = gSavedEin;
+}
+
+}  // namespace
+
+void AtoD(std::int8_t VtotL, const AttVec& VAin, Arr<std::int32_t, 0, 9>& iDiscord, std::int32_t Ut_) {
+  if (!gInitialized) {
+    Initialize(iDiscord, Ut_);
+    return;
+  }
+  Evaluate(VtotL, VAin, iDiscord, Ut_);
+}
+
+std::int64_t ZoneTableSize(int z) {
+  if (z < 1 || z > kZones || !gTables[z].loaded) return 0;
+  return gTables[z].size;
+}
+
+void ResetAtoD() {
+  gInitialized = false;
+  Vg = DiscordWork{};
+  for (ZoneTable& t : gTables) t = ZoneTable{};
+  ResetZones();
+}
+
+}  // namespace zq
