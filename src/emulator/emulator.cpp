@@ -71,7 +71,7 @@ void EmulatorRC(const SrRecord& SRin, std::int8_t nCin, SrRecord& SRout, std::in
   const auto& move = gMoveTable.next[code];
   for (int i = 1; i <= vtot; ++i) {
     const std::int32_t home = Work.V[i];
-    const std::int32_t a = SRout.VA[i];
+    const std::int32_t a = SRin.VA[i];  // SRout's own when they are one record
     if (home < 1 || home > 27 || a < 1 || a > 24) [[unlikely]] {
       OutsideDomain("cell " + std::to_string(i) + ": home location " + std::to_string(home) +
                     " (1..27), attitude " + std::to_string(a) + " (1..24)");

@@ -211,6 +211,8 @@ std::int64_t IndexTraced(SrRecord& SR, std::int32_t nUnit) {
   io::Write(nUnit, "( 'RP( 0)%lavail = ',:,i2, 19(',',i2))", {io::Item::Ints(RV[0].lavail.begin(), 20)});
 
   Level(1, SR, nUnit);
+  // RVbase now describes this configuration; the silent tables may not.
+  ResetSilentIndexer();
   return index8;
 }
 
