@@ -1,0 +1,52 @@
+#include "solve/move_entry.h"
+
+#include <string>
+
+#include "io/io.h"
+
+namespace zq {
+
+namespace {
+bool Separator(char c) { return c == ' ' || c == '\t' || c == ',' || c == '/'; }
+}  // namespace
+
+MoveText ParseMoveText(std::string_view line, std::int8_t& m) {
+  std::size_t p = 0;
+  while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) ++p;
+  if (p == line.size()) return MoveText::Empty;
+  if (line[p] == '/' || line[p] == ',') return MoveText::Keep;
+
+  std::size_t q = p;
+  bool negative = false;
+  if (line[q] == '+' || line[q] == '-') negative = line[q++] == '-';
+  const std::size_t digits = q;
+  long value = 0;
+  while (q < line.size() && line[q] >= '0' && line[q] <= '9') {
+    value = value * 10 + (line[q] - '0');
+    if (value > 128) return MoveText::Unreadable;  // beyond any 8-bit value; stop before it can overflow
+    ++q;
+  }
+  if (q == digits) return MoveText::Unreadable;
+  if (q < line.size() && !Separator(line[q])) return MoveText::Unreadable;
+  if (negative) value = -value;
+  if (value < -128 || value > 127) return MoveText::Unreadable;
+  m = static_cast<std::int8_t>(value);
+  return MoveText::Number;
+}
+
+MoveEntry ReadMoveEntry(std::int8_t& m) {
+  std::string line;
+  for (;;) {
+    io::IoStatus st;
+    if (!io::ReadLine(io::kConsoleIn, line, &st)) return MoveEntry::Closed;
+    std::int8_t v = m;
+    switch (ParseMoveText(line, v)) {
+      case MoveText::Number: m = v; return MoveEntry::Number;
+      case MoveText::Keep: return MoveEntry::Number;
+      case MoveText::Unreadable: return MoveEntry::Unreadable;
+      case MoveText::Empty: break;  // the free-format read goes on to the next line
+    }
+  }
+}
+
+}  // namespace zq

@@ -1,0 +1,333 @@
+#include "solve/solve_scramble.h"
+
+#include <string>
+
+#include "concat/all_moves.h"
+#include "concat/compute_order.h"
+#include "concat/concatenate.h"
+#include "concat/zones.h"
+#include "config/ein.h"
+#include "config/print_erec.h"
+#include "emulator/emulator.h"
+#include "io/io.h"
+#include "launch/report.h"
+#include "solve/atod.h"
+#include "solve/move_entry.h"
+#include "symbols/arr.h"
+#include "symbols/symbols.h"
+
+namespace zq {
+
+namespace {
+
+constexpr int kListRoom = 1022;  // moves the scramble record's list can hold
+
+bool gImported = false;
+EinRecord gScramble{};         // the scramble record: its Mtotvis / MCvis grow with every move
+std::int32_t gMovesNotListed = 0;  // moves applied once the list was full
+
+std::int8_t VtotL = 0;
+AttVec VAin{};
+AttVec VAout{};
+Text<20> cVAin{};
+Text<20> cVAout{};
+Arr<std::int32_t, 0, 9> iDiscord{};
+Arr<std::int32_t, 0, 9> nOrder{};
+// Per candidate move, the zone-1 and the combined Discord. Never cleared: a
+// move that is not evaluated keeps the value it last had.
+Arr<std::int32_t, -18, 18> iDSCD01{};
+Arr<std::int32_t, -18, 18> iDSCD18{};
+
+// The 2x2x2 turns only its minus faces; the plus-face moves are neither
+// evaluated nor accepted.
+bool ExcludedOnPocket(int m) {
+  switch (m < 0 ? -m : m) {
+    case 3: case 4: case 7: case 8: case 11: case 12: case 14: case 16: case 18: return true;
+    default: return false;
+  }
+}
+bool Excluded(int m) { return Work.RubSize == 2 && ExcludedOnPocket(m); }
+
+int ZonesInUse() { return Ztot < 0 ? 0 : (Ztot > kZones ? kZones : Ztot); }
+
+io::Item Letters(const Text<20>& t) { return io::Item::Text(t.begin(), 20); }
+
+void SetLetters(Text<20>& t, const AttVec& v, int from, int to) {
+  for (int i = from; i <= to; ++i) t[i] = ASYMBOL(v[i]);
+}
+
+// A display block goes to the screen and, when the report is a file, there too.
+template <typename F>
+void Display(std::int32_t Ut_, F&& block) {
+  block(static_cast<std::int32_t>(Us));
+  if (Ut_ >= 10) block(Ut_);
+}
+
+void Instructions(std::int32_t u) {
+  PrintErec(Ein, u, "SolveScramble input @L236", 25);
+  io::Write(u, "(/,50('|') ,//, 'Move = 0 closes this program.')");
+  io::Write(u, "(/,'Negatives of Move Sequence values will deconstruct the scramble')");
+  io::Write(u, "(  'to solved by post-multiplication.',/ )");
+  io::Write(u, "(  'Otherwise, pick any move that reduces the Discord of a Zone, &' )");
+  io::Write(u, "(  'thus the 2x2x2 RC will solve in a mimimum number of moves.',/   )");
+  io::Write(u, "(  'Move#0 shows the individual zone Discord(s) and order(s).'      )");
+  io::Write(u, "(  '          Order: the number of self-concatenations to solved.',/)");
+  io::Write(u, "(  'For 2x2x2`s: now = ____ is only Zone:[1,2,3,4,5,6,7]'           )");
+  io::Write(u, "(  'For 3x3x3`s: now = ____  is Zone#1  followed by'                )");
+  io::Write(u, "(  '             now = ____  the sum of Zone#2 & #3',/              )");
+  io::Write(u, "(50('|'),/,'Previous move [-18:18] =  0'                            )");
+}
+
+// The 2-character token of one listed move.
+void MoveToken(std::int8_t m, char (&token)[2]) {
+  if (m > 0) {
+    token[0] = '+';
+    token[1] = CSYMBOL(m);
+  } else if (m < 0) {
+    token[0] = '-';
+    token[1] = CSYMBOL(-static_cast<int>(m));
+  } else {
+    token[0] = ' ';  // no move: a configured list may hold one
+    token[1] = '0';
+  }
+}
+
+void ScrambleLines(std::int32_t u) {
+  io::Write(u, "('The current scramble, pre-mult`s on left, post-mults on right:')");
+  const int n = gScramble.Mtotvis < 0 ? 0 : (gScramble.Mtotvis > kListRoom ? kListRoom : gScramble.Mtotvis);
+  io::Write(u, "('Moves:(',i2,':1)  =   ',\\)", {io::Item(n)});
+  const io::Layout& plain = io::GetLayout("(a2,      ',',\\)");
+  const io::Layout& wrap = io::GetLayout("(a2,/,17x,',',\\)");
+  for (int j = n; j >= 1; --j) {
+    char token[2];
+    MoveToken(gScramble.MCvis[j], token);
+    io::Write(u, j % 20 == 0 ? wrap : plain, {io::Item::Text(token, 2)});
+  }
+  io::WriteList(u);
+  if (gMovesNotListed > 0)
+    io::Write(u, "('Moves: the list is full; ',i6,' later move(s) applied, not listed')", {io::Item(gMovesNotListed)});
+
+  if (Work.RubSize == 2) {
+    io::Write(u, "('Ztot = ',i1,13x,'Discord:     Order:'     )", {io::Item(Ztot)});
+    io::Write(u, "('Move#  Attitudes:    Zone#: ',\\        )");
+  } else if (Work.RubSize == 3) {
+    io::Write(u, "('Ztot = ',i1,21x,'Discord:          Order:')", {io::Item(Ztot)});
+    io::Write(u, "('Move#  Attitudes:     Zone#:',\\        )");
+  }
+  for (int k = 1; k <= ZonesInUse(); ++k) io::Write(u, "(i4,\\  )", {io::Item(Z[k])});
+  io::Write(u, "('    :',\\)");
+  for (int k = 1; k <= ZonesInUse(); ++k) io::Write(u, "(i5,\\)", {io::Item(Z[k])});
+  io::WriteList(u);
+}
+
+// Column k of the table shows zone Z(k), the zone its header names.
+std::int32_t ZoneValue(const Arr<std::int32_t, 0, 9>& v, int k, std::int32_t none) {
+  const int z = Z[k];
+  return z >= 1 && z <= kZones ? v[z] : none;
+}
+
+void CandidateRow(std::int32_t u, int m) {
+  if (m == 0) io::WriteList(u);
+  const char c = CSYMBOL(m < 0 ? -m : m);
+  const char* layout = m < 0 ? "(i3,1x,'-',a1,1x,a20,\\)" : m == 0 ? "(i3,1x,' ',a1,1x,a20,\\)" : "(i3,1x,'+',a1,1x,a20,\\)";
+  io::Write(u, layout, {io::Item(m), io::Item::Text(&c, 1), Letters(cVAout)});
+  io::Write(u, "(' ',\\)");
+  for (int k = 1; k <= ZonesInUse(); ++k) io::Write(u, "(i4,\\)", {io::Item(ZoneValue(iDiscord, k, -1))});
+  io::Write(u, "('     ',\\)");
+  for (int k = 1; k <= ZonesInUse(); ++k) io::Write(u, "(i5,\\)", {io::Item(ZoneValue(nOrder, k, 0))});
+  io::WriteList(u);
+  if (m == 0) io::WriteList(u);
+}
+
+// The three lines X, Y, Z of one Discord block: per side the pre-multiplies
+// (the three codes of its minus face, then of its plus face), then the same
+// as post-multiplies; the Y line ends with the value of no move ("now").
+void DiscordBlock(std::int32_t u, const Arr<std::int32_t, -18, 18>& d, const char* firstLine, const char* secondLine) {
+  static constexpr int kRows[3][6] = {{1, 2, 13, 3, 4, 14}, {5, 6, 15, 7, 8, 16}, {9, 10, 17, 11, 12, 18}};
+  const char* layouts[3] = {firstLine, secondLine, "( '   Z:  ',3i4,3x,3i4,4x,3i4,3x,3i4)"};
+  for (int r = 0; r < 3; ++r) {
+    std::int32_t values[13];
+    for (int k = 0; k < 6; ++k) {
+      values[k] = d[kRows[r][k]];
+      values[6 + k] = d[-kRows[r][k]];
+    }
+    values[12] = d[0];
+    io::Write(u, layouts[r], {io::Item::Ints(values, r == 1 ? 13 : 12)});
+  }
+}
+
+void Summary(std::int32_t u) {
+  io::Item maxima[kZones] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+  const int zones = ZonesInUse();
+  for (int k = 1; k <= zones; ++k) {
+    const int z = Z[k];
+    maxima[k - 1] = io::Item(z >= 1 && z <= kZones ? EinW[z].Mtot : 0);
+  }
+  io::Write(u, "(24x,'max:',:,10i4)", std::span<const io::Item>(maxima, static_cast<std::size_t>(zones)));
+  io::Write(u, "(8x,'Pre-multiplies:',15x,'Post-multiplies:')");
+  io::Write(u, "('Move#`s:','  1   2  13D     3   4  14E',\\ )");
+  io::Write(u, "(        4x,' -1  -2 -13     -3  -4 -14'    )");
+  io::Write(u, "(        8x,'  5   6  15F     7   8  16G',\\ )");
+  io::Write(u, "(        4x,' -5  -6 -15     -7  -8 -16'    )");
+  io::Write(u, "(        8x,'  9  10A 17H    11B 12C 18I',\\ )");
+  io::Write(u, "(        4x,' -9 -10 -17    -11 -12 -18'    )");
+  io::Write(u, "('   -:   -90 +90 180 +: -90 +90 180',\\     )");
+  io::Write(u, "(  ' -:  -90 +90 180 +: -90 +90 180'        )");
+  DiscordBlock(u, iDSCD01, "( '   X:  ',3i4,3x,3i4,4x,3i4,3x,3i4,' :Z#1')",
+               "( '   Y:  ',3i4,3x,3i4,4x,3i4,3x,3i4,'  now =',i5)");
+  if (Work.RubSize != 2) {
+    io::Write(u, "( 3x,2(5x,11('-'),4x,11('-')) )");
+    DiscordBlock(u, iDSCD18, "( '   X:  ',3i4,3x,3i4,4x,3i4,3x,3i4,' :Z#2+Z#3')",
+                 "( '   Y:  ',3i4,3x,3i4,4x,3i4,3x,3i4,'  now =',i5)");
+  }
+}
+
+void CandidateTable(std::int32_t Ut_) {
+  for (int m = -18; m <= 18; ++m) {
+    if (Excluded(m)) continue;
+    VtotL = static_cast<std::int8_t>(Work.Vtot);
+    VAout = VAin;
+    cVAout = cVAin;
+    if (m != 0) {
+      AllMoves(VtotL, VAout, VAout, m, 0);
+      SetLetters(cVAout, VAout, 1, VtotL);
+    }
+    nOrder.fill(1);
+    AtoD(VtotL, VAout, iDiscord, 0);
+    ComputeOrder(VtotL, VAout, nOrder, 0);
+    iDSCD18[m] = iDiscord[0];
+    iDSCD01[m] = iDiscord[1];
+
+    const bool last = Work.RubSize == 3 ? m == 18 : Work.RubSize == 2 ? m == 17 : true;
+    Display(Ut_, [&](std::int32_t u) {
+      CandidateRow(u, m);
+      if (last) Summary(u);
+    });
+  }
+}
+
+void SolvedCheck(std::int32_t u, bool withNumbers) {
+  io::Write(u, "('cVAin = ',a20,'   Solved:')", {Letters(cVAin)});
+  io::Write(u, "('        _______a_______a__aa  = quad')");
+  io::Write(u, "('        aaaaaaaa_______a__aa  =   & corners')");
+  io::Write(u, "('        _______aaaaaaaaaaaaa  =   & edges')");
+  io::Write(u, "('        aaaaaaaaaaaaaaaaaaaa  = all')");
+  if (withNumbers) {
+    io::Write(u, "(' = (/', 8(i2,','),'/)')", {io::Item::Ints(VAin.at(1), 8)});
+    io::Write(u, "(' = (/',12(i2,','),'/)')", {io::Item::Ints(VAin.at(9), 12)});
+  }
+}
+
+// Adds an applied move to the scramble list: a positive move on the left
+// (the highest entry), a negative one on the right (entry 1).
+void ListMove(std::int8_t m) {
+  const int n = gScramble.Mtotvis;
+  if (n < 0 || n >= kListRoom) {
+    ++gMovesNotListed;
+    return;
+  }
+  if (m < 0) {
+    for (int j = n; j >= 1; --j) gScramble.MCvis[j + 1] = gScramble.MCvis[j];
+    gScramble.MCvis[1] = m;
+  } else {
+    gScramble.MCvis[n + 1] = m;
+  }
+  gScramble.Mtotvis = static_cast<std::int16_t>(n + 1);
+}
+
+void StartUp(std::int32_t Ut_) {
+  if (Ut_ > 5) io::Write(Ut_, "(/'SolveScramble:    ZQ5-RC-Solve@L148'/)");
+  if (!gImported) {
+    io::Write(Us, "('SolveScramble:Import Data-Emulator.txt: AECAV(0:19,24,27):')");
+    if (Ut_ > 5) {
+      io::Write(Ut_, "(/,'SolveScramble initializing @L152')");
+      io::Write(Ut_, "('Import AECAV(0:19,24,27): 2025.01.05.1946:')");
+    }
+    ReadMoveTable();
+    gScramble = Ein;
+    gMovesNotListed = 0;
+    gImported = true;
+  }
+
+  // The configuration check keeps Ein%Vtot in 1..20; a direct call must
+  // still not index past the 20 cells the tools serve.
+  if (Ein.Vtot < 0 || Ein.Vtot > 20) io::Stop("SolveScramble: Ein%Vtot = " + std::to_string(Ein.Vtot) + " outside 1..20");
+  VtotL = static_cast<std::int8_t>(Ein.Vtot);
+  VAin.fill(0);
+  for (int i = 1; i <= VtotL; ++i) VAin[i] = Ein.VA[i];
+  SetLetters(cVAin, VAin, 1, 20);
+
+  // The first calls read the move algebra's tables and load the zones.
+  static const AttVec kFirst = [] {
+    AttVec v{};
+    const std::int32_t a[20] = {5, 5, 1, 1, 5, 5, 1, 1, 5, 1, 1, 1, 5, 5, 1, 1, 5, 1, 1, 1};
+    for (int i = 1; i <= 20; ++i) v[i] = a[i - 1];
+    return v;
+  }();
+  AttVec second{};
+  const std::int32_t b[20] = {3, 1, 3, 1, 3, 1, 3, 1, 1, 3, 1, 1, 3, 1, 3, 1, 1, 3, 1, 1};
+  for (int i = 1; i <= 20; ++i) second[i] = b[i - 1];
+  AttVec work{};
+  Concatenate(VtotL, work, kFirst, second, 0);
+  VtotL = 20;
+  for (int i = 1; i <= 20; ++i) second[i] = 1;
+  AllMoves(VtotL, work, second, 0, 0);
+  AtoD(VtotL, VAin, iDiscord, Ut_);
+
+  Display(Ut_, Instructions);
+}
+
+enum class Entry { Move, Unreadable, Closed };
+
+Entry Prompt(std::int8_t& m) {
+  io::Write(Us, "(50('|'),/'input next move [-18:18] = ',\\)");
+  switch (ReadMoveEntry(m)) {
+    case MoveEntry::Number: return Entry::Move;
+    case MoveEntry::Unreadable: return Entry::Unreadable;
+    case MoveEntry::Closed: break;
+  }
+  return Entry::Closed;
+}
+
+}  // namespace
+
+void SolveScramble(std::int32_t& Ut_) {
+  StartUp(Ut_);
+  std::int8_t m = 0;
+  for (;;) {
+    if (Ut_ > 5) io::Write(Ut_, "(/,'cVAin = ',12x,a20))", {Letters(cVAin)});
+    Display(Ut_, ScrambleLines);
+    CandidateTable(Ut_);
+    if (Ut_ < 6) return;
+
+    // Wait for a move: 19 and refused entries ask again.
+    for (;;) {
+      const Entry e = Prompt(m);
+      if (e == Entry::Closed) {
+        // The end of the input ends the dialogue as move 0 does.
+        io::WriteList(Us);
+        FlushUt();
+        return;
+      }
+      if (e == Entry::Unreadable) continue;
+      if (Ut_ >= 7) io::Write(Ut_, "(50('|'),/,'Previous move [-18:18] =',i3)", {io::Item(m)});
+      FlushUt();
+      if (Excluded(m)) continue;
+      if (m == 0 || m < -18 || m >= 20) return;
+      if (m == 19) {
+        SolvedCheck(Us, false);
+        if (Ut_ >= 7) SolvedCheck(Ut_, true);
+        continue;
+      }
+      break;
+    }
+
+    AllMoves(VtotL, VAout, VAin, m, 0);
+    VAin = VAout;
+    SetLetters(cVAout, VAin, 1, VtotL);
+    cVAin = cVAout;
+    ListMove(m);
+  }
+}
+
+}  // namespace zq
