@@ -5,6 +5,7 @@
 
 #include <map>
 #include <random>
+#include <set>
 
 #include "emulator/indexer.h"
 #include "io/io.h"
@@ -194,6 +195,56 @@ TEST_F(IndexerTest, ReachableStatesGetDistinctIndicesInRange) {
     if (!fresh) {
       ASSERT_EQ(it->second, key) << "two states share index " << i;
     }
+  }
+}
+
+// Breadth-first counts of the real puzzles, by number of face turns (quarter
+// and half turns each count 1): the emulator and the index together must
+// reproduce them.
+TEST_F(IndexerTest, DistanceCountsOfTheRealPuzzles) {
+  Use2x2x2();
+  {
+    std::vector<bool> seen(static_cast<std::size_t>(Power(3, 7) * Factorial(7)) + 1);
+    std::vector<SrRecord> level = {Solved(8)};
+    SrRecord first = level[0];
+    seen[static_cast<std::size_t>(IndexOf(first))] = true;
+    const std::vector<std::size_t> expected = {1, 9, 54, 321, 1847, 9992};
+    for (std::size_t depth = 1; depth < expected.size(); ++depth) {
+      std::vector<SrRecord> next;
+      for (const SrRecord& s : level)
+        for (int k = 1; k <= 9; ++k) {
+          SrRecord child{};
+          std::int32_t nce = 0;
+          zq::EmulatorRC(s, static_cast<std::int8_t>(k), child, nce, 0);
+          const std::int64_t i = IndexOf(child);
+          ASSERT_GE(i, 1);
+          if (!seen[static_cast<std::size_t>(i)]) {
+            seen[static_cast<std::size_t>(i)] = true;
+            next.push_back(child);
+          }
+        }
+      EXPECT_EQ(next.size(), expected[depth]) << "2x2x2 depth " << depth;
+      level.swap(next);
+    }
+  }
+  // The 3x3x3 with all 18 moves, states told apart by their attitudes.
+  Use3x3x3({1}, 18);
+  std::set<std::vector<int>> seen;
+  auto key = [](const SrRecord& s) { return std::vector<int>(s.VA.begin(), s.VA.end()); };
+  std::vector<SrRecord> level = {Solved(20)};
+  seen.insert(key(level[0]));
+  const std::vector<std::size_t> expected = {1, 18, 243, 3240};
+  for (std::size_t depth = 1; depth < expected.size(); ++depth) {
+    std::vector<SrRecord> next;
+    for (const SrRecord& s : level)
+      for (int k = 1; k <= 18; ++k) {
+        SrRecord child{};
+        std::int32_t nce = 0;
+        zq::EmulatorRC(s, static_cast<std::int8_t>(k), child, nce, 0);
+        if (seen.insert(key(child)).second) next.push_back(child);
+      }
+    EXPECT_EQ(next.size(), expected[depth]) << "3x3x3 depth " << depth;
+    level.swap(next);
   }
 }
 
