@@ -1,7 +1,5 @@
 // EmulatorRC: the import at the first call, the move-number check, every field
 // of the record it builds, its trace lines, and data or states it must refuse.
-#include <unistd.h>
-
 #include "io/io.h"
 #include "model_fixture.h"
 
@@ -181,13 +179,6 @@ TEST_F(EmulatorTest, UntouchedCellsKeepAttitudeAndSymbol) {
 
 // ------------------------------------------------------------ refusals
 
-// Runs `body` in a child with the console on the error stream, for EXPECT_EXIT.
-#define IN_FOLDER(dir, body)                           \
-  do {                                                 \
-    dup2(2, 1);                                        \
-    std::filesystem::current_path(dir);                \
-    body;                                              \
-  } while (0)
 
 TEST_F(EmulatorTest, BadMoveTablesStopNamingFileAndBlock) {
   const std::string good = ReadFile("Data-Emulator.txt");

@@ -1,8 +1,6 @@
 // Indexer: the index-space sizes of the real puzzle, the solved state, digit
 // arithmetic, the silent path against the traced one, trace lines, and the
 // data and configurations it must refuse.
-#include <unistd.h>
-
 #include <map>
 #include <random>
 #include <set>
@@ -376,12 +374,6 @@ TEST_F(IndexerTest, FirstCallTraceAndSilence) {
 
 // ------------------------------------------------------------ refusals
 
-#define IN_FOLDER(dir, body)            \
-  do {                                  \
-    dup2(2, 1);                         \
-    std::filesystem::current_path(dir); \
-    body;                               \
-  } while (0)
 
 TEST_F(IndexerTest, BadIndexerDataStopsNamingFileAndBlock) {
   const std::vector<std::string> lines = Lines(ReadFile("Data-Indexer.txt"));

@@ -17,6 +17,15 @@
 
 namespace zqtest {
 
+// The body of an EXPECT_EXIT: run in `dir`, with the console on the error
+// stream where the death test looks for the message.
+#define IN_FOLDER(dir, body)            \
+  do {                                  \
+    dup2(2, 1);                         \
+    std::filesystem::current_path(dir); \
+    body;                               \
+  } while (0)
+
 class ModelTest : public testing::Test {
  protected:
   void SetUp() override {
