@@ -1,0 +1,211 @@
+// Zone files that cannot serve: the zone gives -1 at every evaluation, the
+// pauses say why, and nothing is read outside a table or a record.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "concat/zones.h"
+#include "config/ein.h"
+#include "emulator/indexer.h"
+#include "solve/atod.h"
+#include "solve/zone_files.h"
+#include "workout/capture.h"
+
+namespace zqtest {
+namespace {
+
+using zq::AttVec;
+using Discords = zq::Arr<std::int32_t, 0, 9>;
+namespace fs = std::filesystem;
+
+AttVec Solved(int cells) {
+  AttVec v{};
+  for (int i = 1; i <= cells; ++i) v[i] = 1;
+  return v;
+}
+
+class AtoDFaultTest : public WithZoneFiles {
+ protected:
+  void SetUp() override {
+    WithZoneFiles::SetUp();
+    zq::ResetConfiguration();
+    zq::ResetAtoD();
+    zq::ResetIndexer();
+  }
+  void TearDown() override {
+    zq::ResetAtoD();
+    zq::ResetConfiguration();
+  }
+
+  // Zone 1 is the good Pocket3 zone; zone 2 the one under test.
+  std::string LoadWithSecond(const std::string& file, int number = 2) {
+    zq::Ein.Ztot = 2;
+    zq::Ein.Z[1] = 1;
+    zq::Ein.Z[2] = number;
+    zq::SetText(zq::Ein.cZrFilename[1], "Pocket3-Ein.bim");
+    if (number >= 1 && number <= 9) zq::SetText(zq::Ein.cZrFilename[number], file);
+    Discords d{};
+    const AttVec none{};
+    return ConsoleOf([&] { zq::AtoD(20, none, d, 0); });
+  }
+
+  // Zone 2 gives -1 for the solved puzzle and a scrambled one; zone 1 still works.
+  static void ExpectZoneTwoGivesNothing() {
+    for (int turned : {1, 2}) {
+      AttVec v = Solved(8);
+      v[1] = v[3] = turned;  // 2: one X- quarter turn
+      Discords d{};
+      d.fill(7);
+      const zq::EinRecord before = zq::Ein;
+      zq::AtoD(8, v, d, 0);
+      EXPECT_EQ(zq::Ein, before);
+      EXPECT_EQ(d[2], -1);
+      EXPECT_EQ(d[1], turned == 1 ? 0 : 1);
+    }
+  }
+
+  // A copy of Pocket3's record, changed, under a new name.
+  static std::string SpoiledRecord(const std::string& name, void (*spoil)(zq::EinRecord&)) {
+    zq::EinRecord e = ReadZoneRecord(Dir(), "Pocket3");
+    spoil(e);
+    WriteZoneRecord(Dir().file(name), e);
+    return name;
+  }
+};
+
+TEST_F(AtoDFaultTest, AMissingRecordFileIsNamedAndGivesMinusOne) {
+  const std::string shown = LoadWithSecond("NoSuchZone-Ein.bim");
+  EXPECT_TRUE(Contains(shown, "Did not find: ")) << shown;
+  EXPECT_TRUE(Contains(shown, "NoSuchZone-Ein.bim"));
+  ExpectZoneTwoGivesNothing();
+}
+
+TEST_F(AtoDFaultTest, ATruncatedRecordPausesAndGivesMinusOne) {
+  const std::string whole = ReadFile(Dir().file("Pocket3-Ein.bim"));
+  WriteFile(Dir().file("Short-Ein.bim"), whole.substr(0, 1000));
+  const std::string shown = LoadWithSecond("Short-Ein.bim");
+  EXPECT_TRUE(Contains(shown, "Error reading the file. Press enter to continue.")) << shown;
+  EXPECT_EQ(zq::ZoneTableSize(2), 0);
+  ExpectZoneTwoGivesNothing();
+}
+
+TEST_F(AtoDFaultTest, ATableThatCannotBeReadWholePausesAndGivesMinusOne) {
+  // The table file one byte longer than the record says, one byte shorter, or absent.
+  const std::string table = ReadFile(Dir().file("Pocket3-RrToDis.bim"));
+  WriteFile(Dir().file("Long-RrToDis.bim"), table + '\0');
+  WriteFile(Dir().file("Cut-RrToDis.bim"), table.substr(0, table.size() - 1));
+  for (const char* name : {"Long-RrToDis.bim", "Cut-RrToDis.bim", "Absent-RrToDis.bim"}) {
+    zq::ResetAtoD();
+    zq::EinRecord e = ReadZoneRecord(Dir(), "Pocket3");
+    zq::SetText(e.cRrtoDisBinary, name);
+    WriteZoneRecord(Dir().file("Spoiled-Ein.bim"), e);
+    const std::string shown = LoadWithSecond("Spoiled-Ein.bim");
+    EXPECT_TRUE(Contains(shown, "Error reading the binary Discord file. Press enter to continue.")) << name;
+    EXPECT_EQ(zq::ZoneTableSize(2), 0) << name;
+    ExpectZoneTwoGivesNothing();
+  }
+}
+
+TEST_F(AtoDFaultTest, TheTableSizeIsTakenWhole) {
+  // A size beyond 32 bits must not be cut to a small one that happens to fit a file.
+  const std::string table = ReadFile(Dir().file("Pocket3-RrToDis.bim"));
+  zq::ResetAtoD();
+  zq::EinRecord e = ReadZoneRecord(Dir(), "Pocket3");
+  e.Zonebimsize += std::int64_t{1} << 32;
+  WriteZoneRecord(Dir().file("Wide-Ein.bim"), e);
+  const std::string shown = LoadWithSecond("Wide-Ein.bim");
+  EXPECT_TRUE(Contains(shown, "Error reading the binary Discord file.")) << shown;
+  ExpectZoneTwoGivesNothing();
+}
+
+TEST_F(AtoDFaultTest, AnIndexBeyondTheTableGivesMinusOne) {
+  // Record and table agree on a size smaller than the zone's index space.
+  const std::string table = ReadFile(Dir().file("Pocket3-RrToDis.bim"));
+  WriteFile(Dir().file("Small-RrToDis.bim"), table.substr(0, 10));
+  zq::EinRecord e = ReadZoneRecord(Dir(), "Pocket3");
+  e.Zonebimsize = 10;
+  zq::SetText(e.cRrtoDisBinary, "Small-RrToDis.bim");
+  WriteZoneRecord(Dir().file("Small-Ein.bim"), e);
+  LoadWithSecond("Small-Ein.bim");
+  ASSERT_EQ(zq::ZoneTableSize(2), 10);
+  Discords d{};
+  const AttVec solved = Solved(8);
+  zq::AtoD(8, solved, d, 0);
+  EXPECT_EQ(d[2], 0) << "the solved state has index 1";
+  for (const zq::SrRecord& s : ZoneStates(Dir(), "Pocket3")) {
+    if (s.H8 <= 10) continue;
+    AttVec v = Solved(8);
+    for (int j = 1; j <= 3; ++j) v[j] = s.VA[j];
+    zq::AtoD(8, v, d, 0);
+    EXPECT_EQ(d[2], -1) << "index " << s.H8;
+    EXPECT_EQ(d[1], s.Mused);
+    break;
+  }
+}
+
+TEST_F(AtoDFaultTest, CellListsTheIndexerCannotTakeAreRejected) {
+  struct Case { const char* name; void (*spoil)(zq::EinRecord&); };
+  const Case cases[] = {
+      {"MoreCells-Ein.bim", [](zq::EinRecord& e) { e.Vtot = 21; }},
+      {"NoCells-Ein.bim", [](zq::EinRecord& e) { e.Vtot = 0; }},
+      {"FarHome-Ein.bim", [](zq::EinRecord& e) { e.V[2] = 25; }},
+      {"NoHome-Ein.bim", [](zq::EinRecord& e) { e.V[3] = 0; }},
+  };
+  for (const Case& c : cases) {
+    zq::ResetAtoD();
+    LoadWithSecond(SpoiledRecord(c.name, c.spoil));
+    ExpectZoneTwoGivesNothing();
+  }
+}
+
+TEST_F(AtoDFaultTest, ZoneEntriesOutsideOneToNineNameNoZone) {
+  for (int number : {0, 10, -3}) {
+    zq::ResetAtoD();
+    LoadWithSecond("Pocket3-Ein.bim", number);
+    Discords d{};
+    d.fill(7);
+    const AttVec solved = Solved(8);
+    zq::AtoD(8, solved, d, 0);
+    EXPECT_EQ(d[1], 0) << number;
+    EXPECT_EQ(d[2], -1) << "the entries up to Ztot start at -1";
+    for (int z = 3; z <= 9; ++z) EXPECT_EQ(d[z], 7) << "entries above Ztot keep what the caller passed";
+  }
+}
+
+TEST_F(AtoDFaultTest, OtherCellCountsStayInsideTheirArrays) {
+  LoadWithSecond("Edges-Ein.bim");
+  for (int cells : {12, 0, 100, -5}) {
+    Discords d{};
+    const AttVec solved = Solved(20);
+    zq::AtoD(static_cast<std::int8_t>(cells), solved, d, 0);
+    EXPECT_EQ(d[0], d[1]) << cells;
+  }
+  EXPECT_EXIT(
+      {
+        ConsoleToStderr();
+        Discords d{};
+        const AttVec solved = Solved(20);
+        zq::AtoD(12, solved, d, 6);
+      },
+      testing::ExitedWithCode(1), "VtotL not 8 or 20    @L585");
+}
+
+TEST_F(AtoDFaultTest, TheTraceShowsTheLookupOfEachZone) {
+  LoadWithSecond("Edges-Ein.bim");
+  Discords d{};
+  AttVec v = Solved(20);
+  v[1] = v[3] = 2;  // one X- quarter turn on zone 1's corners
+  const std::string shown = ConsoleOf([&] { zq::AtoD(20, v, d, 6); });
+  EXPECT_TRUE(Contains(shown, "Subroutine AtoD():  ZQ6-RC-Solve @L577")) << shown;
+  EXPECT_TRUE(Contains(shown, "babaaaaaaaaaaaaaaaaa :incoming Attitudes (i.e.Votes)"));
+  EXPECT_TRUE(Contains(shown, ">>>> Processing Discord mask# 1 >>>> @L594"));
+  EXPECT_TRUE(Contains(shown, ">>>> Processing Discord mask# 2 >>>> @L594"));
+  EXPECT_TRUE(Contains(shown, "Dis = " + std::string(11, ' ') + "1"));
+  EXPECT_TRUE(Contains(shown, "AtoD argument iDiscord(0:3) =   0  1  0"));
+  EXPECT_TRUE(Contains(shown, ">>>> Discord mask computations done >>>>  @L696"));
+}
+
+}  // namespace
+}  // namespace zqtest

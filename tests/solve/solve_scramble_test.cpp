@@ -1,0 +1,296 @@
+// The interactive solver, driven through its standard input as a user would.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "config/ein.h"
+#include "solve/atod.h"
+#include "solve/solve_scramble.h"
+#include "solve/zone_files.h"
+#include "workout/capture.h"
+
+namespace zqtest {
+namespace {
+
+struct SolverSetup {
+  int utIn = 0;  // the console
+  int rubSize = 2;
+  std::vector<int> va = {4, 4, 1, 1, 4, 4, 1, 1};  // one Y- quarter turn (move 5)
+  std::string moves = "5";                          // the list shown as "Moves:"
+  int movesCount = 1;
+  std::vector<std::pair<int, std::string>> zones = {{1, "Pocket3-Ein.bim"}};
+
+  std::string Namelist() const {
+    std::ostringstream t;
+    t << "&NnNml\n  UtIn = " << utIn << "\n  Ein%NameRoot = 'Solve'\n  Ein%iType = 4\n  Ein%RubSize = " << rubSize
+      << "\n  Ein%Vtot = " << va.size() << "\n  Ein%V =";
+    for (std::size_t i = 1; i <= va.size(); ++i) t << ' ' << i;
+    t << "\n  Ein%VA =";
+    for (int a : va) t << ' ' << a;
+    t << "\n  Ein%Mtotvis = " << movesCount << "\n";
+    if (movesCount > 0) t << "  Ein%MCvis = " << moves << "\n";
+    t << "  Ein%Ztot = " << zones.size() << "\n  Ein%Z =";
+    for (const auto& z : zones) t << ' ' << z.first;
+    t << "\n";
+    for (const auto& z : zones) t << "  Ein%cZrFilename(" << z.first << ") = '" << z.second << "'\n";
+    t << "/\n";
+    return t.str();
+  }
+};
+
+int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// One row of a candidate table: the move, its attitudes, Discords and orders.
+struct Row {
+  int move = 0;
+  std::string letters;
+  std::vector<int> discord, order;
+};
+
+// The rows of the last candidate table in the output.
+std::vector<Row> LastTable(const std::string& out, int zones) {
+  std::vector<Row> rows;
+  for (const std::string& line : Lines(out)) {
+    if (line.find("The current scramble") != std::string::npos) rows.clear();
+    if (line.size() < 28 || line[3] != ' ' || line[6] != ' ') continue;
+    if (line[4] != '+' && line[4] != '-' && line[4] != ' ') continue;
+    Row r;
+    try {
+      r.move = std::stoi(line.substr(0, 3));
+    } catch (...) {
+      continue;
+    }
+    r.letters = line.substr(7, 20);
+    std::istringstream rest(line.substr(27));
+    int v = 0;
+    for (int k = 0; k < 2 * zones && rest >> v; ++k) (k < zones ? r.discord : r.order).push_back(v);
+    if (static_cast<int>(r.order.size()) == zones) rows.push_back(r);
+  }
+  return rows;
+}
+
+int AttitudeOf(char letter) { return letter == '.' ? 0 : letter - 'a' + 1; }
+
+class SolveScrambleTest : public WithZoneFiles {
+ protected:
+  static RunResult Run(const SolverSetup& s, const std::string& input) {
+    WriteFile(Dir().file("ZQ3.ini"), "'solve.nml'\n");
+    WriteFile(Dir().file("solve.nml"), s.Namelist());
+    return RunProgram(Dir().path(), "\n" + input);  // the first line answers the start pause
+  }
+};
+
+TEST_F(SolveScrambleTest, MoveZeroAtTheFirstPromptEndsAfterOneTable) {
+  SolverSetup s;
+  s.moves = "5, 9";
+  s.movesCount = 2;
+  const RunResult r = Run(s, "0\n");
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(Count(r.out, "The current scramble, pre-mult`s on left, post-mults on right:"), 1) << r.out;
+  EXPECT_EQ(Count(r.out, "input next move [-18:18] = "), 1);
+  EXPECT_TRUE(Contains(r.out, "Moves:( 2:1)  =   +9,+5,\n"));
+  EXPECT_TRUE(Contains(r.out, "Move = 0 closes this program."));
+  EXPECT_TRUE(Contains(r.out, "SolveScramble input @L236"));
+  EXPECT_TRUE(Contains(r.out, "Subroutine AtoD(): initialized."));
+}
+
+TEST_F(SolveScrambleTest, TheTableShowsEachAllowedMoveWithItsDiscordAndOrder) {
+  const RunResult r = Run(SolverSetup{}, "0\n");
+  const auto rows = LastTable(r.out, 1);
+  std::vector<int> moves;
+  for (const Row& row : rows) moves.push_back(row.move);
+  EXPECT_EQ(moves, (std::vector<int>{-17, -15, -13, -10, -9, -6, -5, -2, -1, 0, 1, 2, 5, 6, 9, 10, 13, 15, 17}))
+      << r.out;
+  EXPECT_TRUE(Contains(r.out, "\n\n  0  0 ddaaddaa............    1         4\n\n")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "\n -5 -5 aaaaaaaa............    0         1\n")) << "undoes the scramble";
+  EXPECT_TRUE(Contains(r.out, "\n  6 +6 aaaaaaaa............    0         1\n")) << "so does its inverse";
+  EXPECT_TRUE(Contains(r.out, "Ztot = 1" + std::string(13, ' ') + "Discord:     Order:\nMove#  Attitudes:    Zone#:    1    :    1\n"));
+  EXPECT_TRUE(Contains(r.out, "  now =    1")) << "the zone-1 Discord of no move";
+  EXPECT_FALSE(Contains(r.out, "Z#2+Z#3")) << "no combined block on the 2x2x2";
+  EXPECT_TRUE(Contains(r.out, "                        max:"));
+}
+
+TEST_F(SolveScrambleTest, NineteenShowsTheSolvedCheckAndAsksAgain) {
+  const RunResult r = Run(SolverSetup{}, "19\n0\n");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(Contains(r.out, "cVAin = ddaaddaa............   Solved:\n"
+                              "        _______a_______a__aa  = quad\n"
+                              "        aaaaaaaa_______a__aa  =   & corners\n"
+                              "        _______aaaaaaaaaaaaa  =   & edges\n"
+                              "        aaaaaaaaaaaaaaaaaaaa  = all\n"))
+      << r.out;
+  EXPECT_EQ(Count(r.out, "The current scramble"), 1);
+  EXPECT_EQ(Count(r.out, "input next move"), 2);
+}
+
+TEST_F(SolveScrambleTest, PlusFaceMovesAreRefusedOnThe2x2x2) {
+  for (const char* refused : {"3", "-4", "14", "-18", "11"}) {
+    const RunResult r = Run(SolverSetup{}, std::string(refused) + "\n0\n");
+    EXPECT_EQ(Count(r.out, "The current scramble"), 1) << refused;
+    EXPECT_EQ(Count(r.out, "input next move"), 2) << refused;
+  }
+  const RunResult r = Run(SolverSetup{}, "-5\n0\n");
+  EXPECT_EQ(Count(r.out, "The current scramble"), 2) << "a minus-face move is applied";
+  EXPECT_TRUE(Contains(r.out, "Moves:( 2:1)  =   +5,-5,\n")) << r.out;
+}
+
+TEST_F(SolveScrambleTest, MovesGrowTheListAtBothEnds) {
+  SolverSetup s;
+  s.moves = "5, 9";
+  s.movesCount = 2;
+  const RunResult r = Run(s, "1\n-1\n0\n");
+  EXPECT_TRUE(Contains(r.out, "Moves:( 3:1)  =   +1,+9,+5,\n")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "Moves:( 4:1)  =   +1,+9,+5,-1,\n"));
+  EXPECT_EQ(Count(r.out, "The current scramble"), 3);
+}
+
+TEST_F(SolveScrambleTest, ALongListBreaksAfterEveryTwentiethEntry) {
+  SolverSetup s;
+  s.moves = "25*5";
+  s.movesCount = 25;
+  const RunResult r = Run(s, "0\n");
+  std::string expected = "Moves:(25:1)  =   ";
+  for (int j = 25; j >= 1; --j) expected += j % 20 == 0 ? "+5\n" + std::string(17, ' ') + "," : "+5,";
+  EXPECT_TRUE(Contains(r.out, expected + "\n")) << r.out;
+}
+
+TEST_F(SolveScrambleTest, AFullListStillAppliesAndShowsTheMove) {
+  SolverSetup s;
+  s.moves = "1022*5";
+  s.movesCount = 1022;
+  const RunResult r = Run(s, "-5\n0\n");
+  EXPECT_EQ(r.exit_code, 0) << r.out.substr(0, 2000);
+  EXPECT_TRUE(Contains(r.out, "Moves:(**:1)")) << "1022 does not fit two columns";
+  EXPECT_TRUE(Contains(r.out, "the list is full;      1 later move(s) applied, not listed"));
+  const auto rows = LastTable(r.out, 1);
+  ASSERT_FALSE(rows.empty());
+  for (const Row& row : rows) {
+    if (row.move != 0) continue;
+    EXPECT_EQ(row.letters.substr(0, 8), "aaaaaaaa") << "the move was applied";
+  }
+}
+
+TEST_F(SolveScrambleTest, ANoMoveEntryInTheListShowsItsOwnToken) {
+  SolverSetup s;
+  s.moves = "5, 0, 9";
+  s.movesCount = 3;
+  const RunResult r = Run(s, "0\n");
+  EXPECT_TRUE(Contains(r.out, "Moves:( 3:1)  =   +9, 0,+5,\n")) << r.out;
+}
+
+TEST_F(SolveScrambleTest, UnreadableOrMissingInputNeverHangs) {
+  struct Case { const char* input; int prompts; int tables; };
+  const Case cases[] = {
+      {"", 1, 1},               // input closed at the first prompt: ends as 0 does
+      {"abc\n0\n", 2, 1},       // text: asked again
+      {"abc\n", 2, 1},          // text, then the input closes
+      {"200\n0\n", 2, 1},       // beyond an 8-bit number: unreadable
+      {"5x\n0\n", 2, 1},        // a number with text after it
+      {"\n\n0\n", 1, 1},        // blank lines: the free-format read goes on
+      {"25\n", 1, 1},           // 20 and above end the dialogue
+      {"-19\n", 1, 1},          // so do numbers below -18
+      {"-5\n", 2, 2},           // a move, then the input closes
+  };
+  for (const Case& c : cases) {
+    const RunResult r = Run(SolverSetup{}, c.input);
+    EXPECT_EQ(r.exit_code, 0) << c.input;
+    EXPECT_EQ(Count(r.out, "input next move"), c.prompts) << c.input;
+    EXPECT_EQ(Count(r.out, "The current scramble"), c.tables) << c.input;
+  }
+}
+
+TEST_F(SolveScrambleTest, AReportFileGetsEveryBlockAndEachInput) {
+  SolverSetup s;
+  s.utIn = 12;
+  const RunResult r = Run(s, "19\n-5\n0\n");
+  EXPECT_EQ(r.exit_code, 0);
+  const std::string report = ReadFile(Dir().file("Solve-Summary.txt"));
+  EXPECT_EQ(Count(report, "The current scramble"), 2) << report;
+  EXPECT_EQ(Count(r.out, "The current scramble"), 2) << "and the screen";
+  EXPECT_TRUE(Contains(report, "cVAin =             ddaaddaa............\n"));
+  EXPECT_TRUE(Contains(report, "Previous move [-18:18] = 19\n"));
+  EXPECT_TRUE(Contains(report, "Previous move [-18:18] = -5\n"));
+  EXPECT_TRUE(Contains(report, "Previous move [-18:18] =  0\n"));
+  EXPECT_TRUE(Contains(report, " = (/ 4, 4, 1, 1, 4, 4, 1, 1,/)\n = (/ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,/)"));
+  EXPECT_FALSE(Contains(report, "input next move")) << "the prompt stays on the screen";
+  EXPECT_TRUE(Contains(report, "SolveScramble:    ZQ5-RC-Solve@L148"));
+  EXPECT_TRUE(Contains(report, "SolveScramble initializing @L152"));
+}
+
+TEST_F(SolveScrambleTest, The3x3x3TableShowsEveryMoveAndTheCombinedBlock) {
+  SolverSetup s;
+  s.rubSize = 3;
+  s.va.assign(20, 1);
+  s.va[8] = 4;  // edge 9 turned as by one Y- quarter turn, all else home
+  s.movesCount = 0;
+  s.zones = {{2, "Edges-Ein.bim"}, {3, "Corners-Ein.bim"}};
+  const RunResult r = Run(s, "0\n");
+  const auto rows = LastTable(r.out, 2);
+  EXPECT_EQ(rows.size(), 37u) << r.out;
+  EXPECT_TRUE(Contains(r.out, "Ztot = 2" + std::string(21, ' ') + "Discord:          Order:\n"
+                              "Move#  Attitudes:     Zone#:   2   3    :    2    3\n"))
+      << r.out;
+  EXPECT_TRUE(Contains(r.out, " :Z#2+Z#3"));
+  for (const Row& row : rows) {
+    if (row.move != 0) continue;
+    EXPECT_EQ(row.discord[0], 1);
+    EXPECT_EQ(row.discord[1], 0);
+  }
+}
+
+TEST_F(SolveScrambleTest, ChoosingADiscordOneLowerEachTimeSolvesTheZoneInThatManyMoves) {
+  // A scramble of the 2x2x2; at each turn the table is read and the first
+  // move whose zone Discord is one below "now" is typed in the next run.
+  SolverSetup s;
+  s.va = {13, 5, 1, 24, 12, 18, 12, 1};  // moves 2, 5, 17, 10, 1, 15
+  s.movesCount = 0;
+  int start = -1, steps = 0;
+  for (int turn = 0; turn < 20; ++turn) {
+    const RunResult r = Run(s, "0\n");
+    const auto rows = LastTable(r.out, 1);
+    ASSERT_FALSE(rows.empty()) << r.out;
+    int now = -1;
+    for (const Row& row : rows)
+      if (row.move == 0) now = row.discord[0];
+    ASSERT_GE(now, 0);
+    if (start < 0) start = now;
+    if (now == 0) break;
+    const Row* next = nullptr;
+    for (const Row& row : rows)
+      if (row.move != 0 && row.discord[0] == now - 1) {
+        next = &row;
+        break;
+      }
+    ASSERT_NE(next, nullptr) << "no move lowers Discord " << now;
+    for (int i = 0; i < 8; ++i) s.va[static_cast<std::size_t>(i)] = AttitudeOf(next->letters[static_cast<std::size_t>(i)]);
+    ++steps;
+  }
+  EXPECT_GT(start, 0);
+  EXPECT_EQ(steps, start);
+}
+
+TEST_F(SolveScrambleTest, BelowTheConsoleUnitOneTableAndNoInput) {
+  zq::ResetConfiguration();
+  zq::Ein.RubSize = zq::Work.RubSize = 2;
+  zq::Ein.Vtot = zq::Work.Vtot = 8;
+  for (int i = 1; i <= 8; ++i) zq::Ein.VA[i] = 1;
+  zq::Ein.Ztot = 1;
+  zq::Ein.Z[1] = 1;
+  zq::SetText(zq::Ein.cZrFilename[1], "Pocket3-Ein.bim");
+  zq::ResetAtoD();
+  std::int32_t unit = 0;
+  const std::string shown = ConsoleOf([&] { zq::SolveScramble(unit); });
+  EXPECT_EQ(Count(shown, "The current scramble"), 1) << shown;
+  EXPECT_EQ(Count(shown, "input next move"), 0);
+  zq::ResetAtoD();
+  zq::ResetConfiguration();
+}
+
+}  // namespace
+}  // namespace zqtest
