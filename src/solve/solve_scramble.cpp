@@ -281,6 +281,7 @@ enum class Entry { Move, Unreadable, Closed };
 
 Entry Prompt(std::int8_t& m) {
   io::Write(Us, "(50('|'),/'input next move [-18:18] = ',\\)");
+  io::FlushAll();  // the prompt must be on the screen before the wait for input
   switch (ReadMoveEntry(m)) {
     case MoveEntry::Number: return Entry::Move;
     case MoveEntry::Unreadable: return Entry::Unreadable;
