@@ -162,9 +162,9 @@ Token Tokenizer::ScanValue() {
   if (c == '\'' || c == '"') {
     ++pos_;
     if (!ScanQuoted(c)) return Token{status_.eof ? Step::End : Step::Fault, 1, false, {}};
-    if (!AtLineEnd() && !EndsUnquoted(line_[pos_])) {
-      return Fail("text after the closing quote of " + ShowText(quoted_));
-    }
+    // The value ends at its closing quote even when no separator follows:
+    // "'pocket.nml'rest" in ZQ3.ini still names pocket.nml, the rest of the
+    // line being passed over.
     return Token{Step::Value, repeat, true, quoted_};
   }
   const std::size_t start = pos_;

@@ -196,11 +196,21 @@ TEST(ListInput, TextFaults) {
   EXPECT_FALSE(ok);
   EXPECT_TRUE(st.eof);
   EXPECT_NE(st.message.find("quoted text"), std::string::npos) << st.message;
+}
 
-  st = {};
-  EXPECT_EQ(ReadOneText("'abc'def", 4, st, ok), "####");
-  EXPECT_FALSE(ok);
-  EXPECT_FALSE(st.eof);
+TEST(ListInput, AQuotedTextEndsAtItsClosingQuote) {
+  // Even without a separator after it: the first value of "'pocket.nml'rest"
+  // is pocket.nml, and what follows is the next value or is passed over.
+  IoStatus st;
+  bool ok = false;
+  EXPECT_EQ(ReadOneText("'pocket.nml'rest of line", 12, st, ok), "pocket.nml  ");
+  EXPECT_TRUE(ok);
+  char a[4], b[4];
+  const ListTarget t[] = {ListTarget::Txt(a, 4), ListTarget::Txt(b, 4)};
+  StringLines src("'ab'cd");
+  ASSERT_TRUE(ReadListFrom(src, t, st));
+  EXPECT_EQ(std::string(a, 4), "ab  ");
+  EXPECT_EQ(std::string(b, 4), "cd  ");
 }
 
 TEST(ListInput, MixedTargetsAndReals) {

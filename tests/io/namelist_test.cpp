@@ -204,7 +204,7 @@ TEST(Namelist, FaultsFailAndKeepTheAssignmentsBefore) {
       {"&NnNml UtIn = 2147483648 /", false, "does not fit", none},
       {"&NnNml Ein%Zonebimsize = 9223372036854775808 /", false, "does not fit", none},
       {"&NnNml Ein%Zonebimsize = 99999999999999999999999999999 /", false, "does not fit", none},
-      {"&NnNml Ein%cTitle = 'a'b /", false, "after the closing quote", none},
+      {"&NnNml Ein%cTitle = 'a'b /", false, "more values than Ein%cTitle", [](Rec& r) { SetChars(r.cTitle, 20, "a"); }},
       {"&NnNml Ein%V = 0*1 /", false, "repeat count of zero", none},
       // subscripts outside the bounds, or malformed
       {"&NnNml UtIn = 1 Ein%V(28) = 1 /", false, "outside 1..27", [](Rec& r) { r.UtIn = 1; }},
