@@ -196,23 +196,23 @@ class GroupReader {
 
   bool Store(const NmlItem& item, std::int64_t k, const Token& v) {
     const auto at = static_cast<std::size_t>(k - item.lo);
-    const std::string name = ElementName(item, k);
+    const auto name = [&] { return ElementName(item, k); };  // for a message only
     if (item.kind == NmlItem::Kind::Text) {
-      if (!v.quoted) return Refuse(name + " takes a text in quotes, not " + ShowText(v.text));
+      if (!v.quoted) return Refuse(name() + " takes a text in quotes, not " + ShowText(v.text));
       char* dst = static_cast<char*>(item.base) + at * item.text_len;
       const std::size_t n = std::min(item.text_len, v.text.size());
       if (n > 0) std::memcpy(dst, v.text.data(), n);
       if (item.text_len > n) std::memset(dst + n, ' ', item.text_len - n);
       return true;
     }
-    if (v.quoted) return Refuse(name + " takes an integer, not the text " + ShowText(v.text));
+    if (v.quoted) return Refuse(name() + " takes an integer, not the text " + ShowText(v.text));
     const int bytes = ItemBytes(item.kind);
     std::int64_t i = 0;
     switch (ParseInteger(v.text, IntMin(bytes), IntMax(bytes), i)) {
       case NumberFit::Ok: break;
-      case NumberFit::NotANumber: return Refuse(ShowText(v.text) + " is not an integer, for " + name);
+      case NumberFit::NotANumber: return Refuse(ShowText(v.text) + " is not an integer, for " + name());
       case NumberFit::OutOfRange:
-        return Refuse(ShowText(v.text) + " does not fit " + name + ", a " + std::to_string(bytes) +
+        return Refuse(ShowText(v.text) + " does not fit " + name() + ", a " + std::to_string(bytes) +
                       "-byte integer");
     }
     switch (item.kind) {
