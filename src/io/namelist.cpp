@@ -226,7 +226,11 @@ class GroupReader {
 
   static std::string ElementName(const NmlItem& item, std::int64_t k) {
     std::string name(item.name);
-    if (!item.scalar) name += "(" + std::to_string(k) + ")";
+    if (!item.scalar) {
+      name += '(';
+      name += std::to_string(k);
+      name += ')';
+    }
     return name;
   }
 
