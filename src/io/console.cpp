@@ -1,0 +1,94 @@
+// Pause, stop and the failure lines: the ways a run talks to its user when
+// something needs attention or ends it.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "io/io.h"
+#include "io/units.h"
+
+namespace zq::io {
+
+namespace {
+
+// Set once the run is ending: a failure while flushing on the way out must not
+// start another ending.
+bool ending = false;
+
+[[noreturn]] void EndProcess(int code) {
+  if (ExitingNow()) ::_exit(code);  // already inside the exit flush
+  std::exit(code);
+}
+
+}  // namespace
+
+std::string SystemError(int err) { return std::strerror(err); }
+
+std::string FailureLine(std::string_view operation, int unit, std::string_view file, std::string_view detail) {
+  std::string line = "zq-rc: ";
+  line += operation;
+  line += " failed on unit ";
+  line += std::to_string(unit);
+  line += " (";
+  if (!file.empty()) {
+    line += file;
+  } else {
+    line += (unit == kConsoleIn || unit == kConsoleOut) ? "console" : "no file";
+  }
+  line += ')';
+  if (!detail.empty()) {
+    line += ": ";
+    line += detail;
+  }
+  return line;
+}
+
+bool Refuse(IoStatus* st, std::string_view operation, int unit, std::string_view file, std::string_view detail,
+            bool eof) {
+  if (st == nullptr) FailLine(FailureLine(operation, unit, file, detail));
+  st->failed = true;
+  st->eof = eof;
+  st->message.assign(detail);
+  return false;
+}
+
+void FailLine(const std::string& line) {
+  if (!ending) {
+    ending = true;
+    FlushEverything(false);  // keep what can be kept; this failure is the one to report
+  }
+  EndConsoleLine();
+  ConsoleRaw(line + "\n");
+  EndProcess(2);
+}
+
+void Fail(std::string_view operation, int unit, std::string_view detail) {
+  FailLine(FailureLine(operation, unit, UnitName(unit), detail));
+}
+
+void Pause(std::string_view text) {
+  EndConsoleLine();
+  std::string line(text);
+  line += '\n';
+  ConsoleRaw(line);
+  // One line of input is taken and dropped; at the end of the input (or on a
+  // console that cannot be read) the run simply goes on.
+  IoStatus st;
+  ReadLine(kConsoleIn, line, &st);
+}
+
+void Stop(std::string_view text, int exit_code) {
+  // A file that cannot be completed is the worse news: then the run ends as
+  // that failure (exit status 2) instead.
+  if (!ending) FlushEverything(true);
+  ending = true;
+  EndConsoleLine();
+  std::string line(text);
+  line += '\n';
+  ConsoleRaw(line);
+  EndProcess(exit_code);
+}
+
+}  // namespace zq::io

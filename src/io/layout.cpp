@@ -1,0 +1,262 @@
+// Parsing layout strings into step programs, and the cache that parses each
+// layout text once per run.
+#include "io/layout.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "io/io.h"
+#include "io/units.h"
+
+namespace zq::io {
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+class Parser {
+ public:
+  Parser(std::string_view text, Layout& out, std::string& error) : s_(text), out_(out), error_(error) {}
+
+  bool Run() {
+    if (!SkipBlanks() || s_[pos_] != '(') return Fault("a layout starts with '('");
+    ++pos_;
+    if (!List(0)) return false;
+    // Anything after the parenthesis that closes the opening one is ignored.
+    for (std::size_t k = static_cast<std::size_t>(out_.revert); k < out_.steps.size(); ++k) {
+      if (IsData(out_.steps[k].kind)) out_.revert_has_data = true;
+    }
+    return true;
+  }
+
+ private:
+  static bool IsData(StepKind k) { return k == StepKind::Int || k == StepKind::Real || k == StepKind::Chars; }
+
+  // Moves past blanks; false at the end of the text.
+  bool SkipBlanks() {
+    while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t')) ++pos_;
+    return pos_ < s_.size();
+  }
+  char Peek() { return SkipBlanks() ? s_[pos_] : '\0'; }
+  bool AtEnd() { return !SkipBlanks(); }
+
+  bool Fault(std::string_view what) {
+    error_.assign(what);
+    error_ += " at column ";
+    error_ += std::to_string(pos_ + 1);
+    return false;
+  }
+
+  // A run of digits (blanks between them are ignored, as everywhere outside
+  // quotes); -1 when there is none, kTooBig past any limit.
+  static constexpr std::int64_t kTooBig = std::int64_t{1} << 40;
+  std::int64_t Number() {
+    if (!IsDigit(Peek())) return -1;
+    std::int64_t v = 0;
+    while (IsDigit(Peek())) {
+      if (v < kTooBig) v = v * 10 + (s_[pos_] - '0');
+      ++pos_;
+    }
+    return v < kTooBig ? v : kTooBig;
+  }
+
+  int Add(Step st) {
+    out_.steps.push_back(st);
+    if (IsData(st.kind)) out_.has_data = true;
+    return static_cast<int>(out_.steps.size()) - 1;
+  }
+
+  // The items of one parenthesised list, up to and including its ')'.
+  bool List(int depth) {
+    bool need_item = false;  // just after a comma
+    bool first = true;
+    for (;;) {
+      if (AtEnd()) return Fault("the layout ends before its closing ')'");
+      const char c = s_[pos_];
+      if (c == ')') {
+        if (need_item) return Fault("an item is missing after ','");
+        ++pos_;
+        return true;
+      }
+      if (c == ',') {
+        if (need_item || first) return Fault("an item is missing before ','");
+        need_item = true;
+        ++pos_;
+        continue;
+      }
+      if (!Item(depth)) return false;
+      need_item = false;
+      first = false;
+    }
+  }
+
+  bool Item(int depth) {
+    const std::size_t at = pos_;
+    const std::int64_t count = Number();
+    if (count == 0) return Fault("a repeat count must be at least 1");
+    if (count > kMaxRepeat) return Fault("a repeat count is too large");
+    const std::int32_t rep = count < 0 ? 1 : static_cast<std::int32_t>(count);
+    if (AtEnd()) return Fault("the layout ends inside an item");
+    const char c = Lower(s_[pos_]);
+    const std::int64_t passes = passes_[depth] * rep;
+    if (passes > kMaxPasses) return Fault("the repeat counts multiply beyond the limit");
+
+    if (c == '(') {
+      if (depth + 1 > kMaxDepth) return Fault("groups are nested too deeply");
+      ++pos_;
+      const int open = Add({StepKind::Open, rep});
+      if (depth == 0) out_.revert = open;
+      passes_[depth + 1] = passes;
+      if (!List(depth + 1)) return false;
+      const int close = Add({StepKind::Close, 1});
+      out_.steps[static_cast<std::size_t>(open)].arg = close;
+      out_.steps[static_cast<std::size_t>(close)].arg = open;
+      return true;
+    }
+    if (c == '\'' || c == '"') return Quoted(c, rep);
+    if (c == '/') {
+      ++pos_;
+      Add({StepKind::NewLine, rep});
+      return true;
+    }
+    if (c == 'x') {
+      ++pos_;
+      Step st{StepKind::Blanks};
+      st.w = rep;  // in "3x" the count is the number of blanks
+      Add(st);
+      return true;
+    }
+    if (count >= 0 && (c == ':' || c == '\\' || c == 's')) {
+      pos_ = at;
+      return Fault("this item takes no repeat count");
+    }
+    if (c == ':' || c == '\\') {
+      ++pos_;
+      Add({c == ':' ? StepKind::Colon : StepKind::Hold});
+      return true;
+    }
+    if (c == 's') {
+      ++pos_;
+      const char n = Lower(Peek());
+      if (n == 'p') {
+        ++pos_;
+        Add({StepKind::PlusOn});
+      } else {
+        if (n == 's') ++pos_;
+        Add({StepKind::PlusOff});
+      }
+      return true;
+    }
+    if (c == 'i' || c == 'f' || c == 'a') {
+      ++pos_;
+      return Edit(c, rep);
+    }
+    return Fault(std::string("'") + s_[pos_] + "' is not a layout item");
+  }
+
+  bool Edit(char c, std::int32_t rep) {
+    Step st{c == 'i' ? StepKind::Int : c == 'f' ? StepKind::Real : StepKind::Chars, rep};
+    const std::int64_t w = Number();
+    if (w > kMaxWidth) return Fault("a field width is beyond the limit of 1000");
+    if (c == 'a') {
+      if (w == 0) return Fault("an A field needs a width of at least 1");
+      st.w = w < 0 ? 0 : static_cast<std::int32_t>(w);
+      Add(st);
+      return true;
+    }
+    if (w < 0) return Fault("a field width is missing");
+    st.w = static_cast<std::int32_t>(w);
+    if (Peek() == '.') {
+      ++pos_;
+      const std::int64_t d = Number();
+      if (d < 0) return Fault("digits are missing after '.'");
+      if (d > kMaxWidth) return Fault("a digit count is beyond the limit of 1000");
+      if (c == 'i' && w > 0 && d > w) return Fault("Iw.m needs m <= w");
+      st.d = static_cast<std::int32_t>(d);
+    } else if (c == 'f') {
+      return Fault("an F field needs its digits after the point (Fw.d)");
+    } else {
+      st.d = 1;  // Iw: at least one digit
+    }
+    Add(st);
+    return true;
+  }
+
+  bool Quoted(char quote, std::int32_t rep) {
+    ++pos_;
+    Step st{StepKind::Text, rep};
+    st.arg = static_cast<std::int32_t>(out_.texts.size());
+    for (;;) {
+      if (pos_ >= s_.size()) return Fault("a text has no closing quote");
+      const char ch = s_[pos_++];
+      if (ch == quote) {
+        if (pos_ < s_.size() && s_[pos_] == quote) {
+          out_.texts += quote;  // a doubled quote stands for one
+          ++pos_;
+          continue;
+        }
+        break;
+      }
+      out_.texts += ch;
+    }
+    st.len = static_cast<std::int32_t>(out_.texts.size()) - st.arg;
+    Add(st);
+    return true;
+  }
+
+  std::string_view s_;
+  std::size_t pos_ = 0;
+  Layout& out_;
+  std::string& error_;
+  std::int64_t passes_[kMaxDepth + 1] = {1};
+};
+
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+struct LayoutCache {
+  std::unordered_map<std::string, std::unique_ptr<Layout>, TextHash, std::equal_to<>> map;
+  // The last layout asked for: a repeated write with the same literal skips
+  // the hash (its text is still compared, so a reused buffer cannot mislead).
+  const Layout* last = nullptr;
+};
+
+LayoutCache& Cache() {
+  static LayoutCache cache;
+  return cache;
+}
+
+}  // namespace
+
+bool ParseLayout(std::string_view text, Layout& out, std::string& error) {
+  out = Layout{};
+  out.source.assign(text);
+  Parser p(text, out, error);
+  return p.Run();
+}
+
+const Layout& GetLayout(std::string_view text) {
+  LayoutCache& c = Cache();
+  if (c.last != nullptr && c.last->source == text) return *c.last;
+  auto found = c.map.find(text);
+  if (found != c.map.end()) {
+    c.last = found->second.get();
+    return *c.last;
+  }
+  auto layout = std::make_unique<Layout>();
+  std::string error;
+  if (!ParseLayout(text, *layout, error)) {
+    FailLine("zq-rc: malformed layout \"" + std::string(text) + "\": " + error);
+  }
+  const Layout* made = layout.get();
+  c.map.emplace(std::string(text), std::move(layout));
+  c.last = made;
+  return *made;
+}
+
+}  // namespace zq::io

@@ -1,0 +1,71 @@
+// A parsed layout string: a flat program of steps that the output walk
+// (write.cpp) runs once per write.
+//
+// "('Clock',SP,i3.2,S,':',f31.3,' sec')" becomes
+//
+//   Text "Clock" | PlusOn | Int w=3 m=2 | PlusOff | Text ":" | Real w=31 d=3 | Text " sec"
+//
+// and "( :,i2, 23(',',i2))" becomes
+//
+//   Colon | Int w=2 | Open x23 ->5 | Text "," | Int w=2 | Close ->2
+//
+// Groups are an Open step and a Close step that point at each other, so the
+// walk needs only a small fixed stack of (Open index, passes left). The
+// reversion point is the Open step of the rightmost top-level group, or step 0.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zq::io {
+
+enum class StepKind : std::uint8_t {
+  Text,      // characters [arg, arg + len) of Layout::texts
+  Int,       // Iw.m: width w (0: as many columns as needed), at least m digits
+  Real,      // Fw.d: width w (0: as many as needed), d digits after the point
+  Chars,     // Aw: width w, or the item's own length when w == 0
+  Blanks,    // nX: w blanks
+  NewLine,   // '/'
+  Colon,     // ':' ends the write when no items are left
+  Hold,      // '\' keeps the line open at the end of the write
+  PlusOn,    // SP
+  PlusOff,   // S
+  Open,      // '(' of a group repeated `repeat` times; arg: index of its Close
+  Close,     // ')' of a group; arg: index of its Open
+};
+
+struct Step {
+  StepKind kind;
+  std::int32_t repeat = 1;  // a count before a data item, '/' or a text
+  std::int32_t w = 0;
+  std::int32_t d = 0;       // Iw.m: m; Fw.d: d
+  std::int32_t arg = 0;     // Text: offset into texts; Open/Close: the partner step
+  std::int32_t len = 0;     // Text: length
+};
+
+// Limits that keep a layout from asking for absurd fields or nesting: a layout
+// beyond them is malformed.
+inline constexpr int kMaxWidth = 1000;
+inline constexpr int kMaxRepeat = 100000;
+inline constexpr int kMaxDepth = 16;
+// The product of nested repeat counts: bounds the work of one pass.
+inline constexpr std::int64_t kMaxPasses = 10000000;
+
+class Layout {
+ public:
+  std::string source;        // the layout string as given
+  std::vector<Step> steps;
+  std::string texts;         // the characters of every Text step
+  int revert = 0;            // where processing resumes at the closing parenthesis
+  bool has_data = false;     // the layout holds an I, F or A item
+  bool revert_has_data = false;  // ... from the reversion point on
+};
+
+// Parses `text`; on a fault fills `error` (the fault and its 1-based column)
+// and returns false. GetLayout (io.h) caches the result and ends the run on a
+// fault; tests call this directly.
+bool ParseLayout(std::string_view text, Layout& out, std::string& error);
+
+}  // namespace zq::io
