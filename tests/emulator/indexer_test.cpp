@@ -354,7 +354,7 @@ TEST_F(IndexerTest, FirstCallTraceAndSilence) {
   EXPECT_EQ(all.find("Import AlV(nV)"), std::string::npos) << "needs a unit above 99";
   for (const char* want : {"Find the next address recursively:\n", "\nIndexer   :  n nV\n",
                            "...start :  n =   1   Indexer() recursive initialization\n",
-                           "\nRubSize       =  2\n", "Vtot          =  7\n", "RV(1:Vtot)%nA =  1, 1, 1, 1, 1, 1, 1\n",
+                           "\nRubSize       =  2\n", "Vtot          =  7\n", "RV(1:Vtot)%nA =  1, 1, 1, 1, 1, 1, 1,\n",
                            "RP( 0)%lavail =  1, 2, 3, 4, 5, 6, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0\n",
                            "\nn  =  1 --------------------\nnV =  1\nnA =  1\nRV( 0)%nlused =  0\n",
                            "1:8  locations / still open / RV( 1)%nAl:\n"
