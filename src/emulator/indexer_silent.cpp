@@ -41,11 +41,11 @@ struct SilentCell {
   bool scanned;
 };
 
-// What the tables were built for: Ein%V(1:20) and Ein%VA(1:20) as 64-bit
-// words, so that the check at every call is a handful of word compares.
+// What the tables were built for. Entries of Ein%V and Ein%VA beyond Vtot
+// take no part in an index, so only the first Vtot are compared.
 struct Configuration {
   std::int32_t Vtot, RubSize, Ctot;
-  std::uint64_t words[20];
+  std::int32_t V[21], VA[21];
 };
 
 bool gBuilt = false;
@@ -55,21 +55,20 @@ std::uint32_t gWithheld = 0;
 SilentCell gCells[21];
 
 void Snapshot(Configuration& c) {
+  c = Configuration{};
   c.Vtot = Ein.Vtot;
   c.RubSize = Work.RubSize;
   c.Ctot = Work.Ctot;
-  std::memcpy(&c.words[0], Ein.V.at(1), 80);
-  std::memcpy(&c.words[10], Ein.VA.at(1), 80);
+  for (int n = 1; n <= Ein.Vtot && n <= 20; ++n) {
+    c.V[n] = Ein.V[n];
+    c.VA[n] = Ein.VA[n];
+  }
 }
 
 bool Unchanged(const Configuration& c) {
-  std::uint64_t diff = static_cast<std::uint32_t>(c.Vtot ^ Ein.Vtot) |
-                       static_cast<std::uint32_t>(c.RubSize ^ Work.RubSize) |
-                       static_cast<std::uint32_t>(c.Ctot ^ Work.Ctot);
-  std::uint64_t now[20];
-  std::memcpy(&now[0], Ein.V.at(1), 80);
-  std::memcpy(&now[10], Ein.VA.at(1), 80);
-  for (int k = 0; k < 20; ++k) diff |= now[k] ^ c.words[k];
+  if (c.Vtot != Ein.Vtot || c.RubSize != Work.RubSize || c.Ctot != Work.Ctot) return false;
+  std::int32_t diff = 0;
+  for (int n = 1; n <= c.Vtot; ++n) diff |= (c.V[n] ^ Ein.V[n]) | (c.VA[n] ^ Ein.VA[n]);
   return diff == 0;
 }
 
