@@ -93,6 +93,11 @@ void BitLog(std::int32_t mode, std::int64_t n8, std::int32_t& flag, std::int32_t
   ClearStep(unit);
 }
 
+void BitLogPrefetch(std::int64_t n8) {
+  if (nArray8_ == nullptr || n8 < 1 || n8 > n8max) return;
+  __builtin_prefetch(&nArray8_[BitLogPlace(n8).word - 1], 1);
+}
+
 std::int64_t BitLogCount() { return nSum8_; }
 bool BitLogAllocated() { return nArray8_ != nullptr; }
 std::uint64_t BitLogWord(std::int64_t w) {

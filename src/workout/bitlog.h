@@ -22,6 +22,10 @@ inline constexpr std::int64_t n8max = kBitLogWords * kBitsPerWord;  // 30,000,00
 // An index outside 1..n8max pauses with its message and ends the run.
 void BitLog(std::int32_t mode, std::int64_t n8, std::int32_t& flag, std::int32_t unit);
 
+// Asks the memory for the word of n8 ahead of a BitLog call on it (a hint
+// only: nothing is read or changed; an index outside the log is ignored).
+void BitLogPrefetch(std::int64_t n8);
+
 // Where a state index lives: word 1..kBitLogWords, bit position 1..60.
 struct BitPlace {
   std::int64_t word;

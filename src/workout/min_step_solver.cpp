@@ -21,6 +21,7 @@
 #include "symbols/symbols.h"
 #include "workout/bitlog.h"
 #include "workout/expand.h"
+#include "workout/fast_expand.h"
 #include "workout/export.h"
 #include "workout/search_state.h"
 
@@ -45,6 +46,62 @@ Text<64> cReadingText{};  // shown by the first-call line; nothing fills it
 
 SrRecord Srseed{};
 SrRecord SRin{};
+
+// How the level loop makes children. The first parents of a search go both
+// ways, through EmulatorRC and the Indexer and through the search's own
+// tables, and the two must agree to the last field before the tables alone
+// are trusted; any difference sends the rest of the search the long way.
+enum class Expansion { Checking, Fast, Reference };
+constexpr std::int64_t kCheckedParents = 1024;
+Expansion expansion = Expansion::Checking;
+std::int64_t checkedParents = 0;
+ExpansionTables tables;
+Children fastChildren;
+
+bool SameChild(const SrRecord& reference, const SrRecord& fast, int Vtot) {
+  if (reference.H8 != fast.H8 || reference.Mused != fast.Mused || reference.MC != fast.MC) return false;
+  for (int n = 1; n <= Vtot; ++n) {
+    if (reference.VA[n] != fast.VA[n] || reference.cVAsymb[n] != fast.cVAsymb[n]) return false;
+  }
+  return true;
+}
+
+// The children of SRin into `children`, by whichever way is in force.
+void MakeChildren(std::int32_t Ctot, SrRecord* children) {
+  if (expansion == Expansion::Fast) {
+    ExpandFast(tables, SRin, fastChildren);
+    for (std::int32_t i = 0; i < Ctot; ++i) {
+      children[i].H8 = fastChildren.index[i];
+      BitLogPrefetch(fastChildren.index[i]);  // the tests below then wait on all at once
+    }
+    return;
+  }
+  ExpandParent(SRin, Ctot, children);
+  if (expansion == Expansion::Reference) return;
+  // The tables need the move table, which the first EmulatorRC call reads.
+  if (checkedParents == 0 && !BuildExpansionTables(tables)) {
+    expansion = Expansion::Reference;
+    return;
+  }
+  ExpandFast(tables, SRin, fastChildren);
+  SrRecord fast{};
+  for (std::int32_t i = 0; i < Ctot; ++i) {
+    ChildRecord(tables, SRin, fastChildren, i, fast);
+    if (!SameChild(children[i], fast, tables.Vtot)) {
+      io::Write(io::kConsoleOut, "('MinStepSolver: the search''s own move and index tables disagree with the',"
+                                 "' emulator and the indexer; the search goes on through them.')");
+      expansion = Expansion::Reference;
+      return;
+    }
+  }
+  if (++checkedParents == kCheckedParents) expansion = Expansion::Fast;
+}
+
+// The record of new child i, whichever way it was made.
+const SrRecord& NewChild(SrRecord* children, std::int32_t i) {
+  if (expansion == Expansion::Fast) ChildRecord(tables, SRin, fastChildren, i, children[i]);
+  return children[i];
+}
 
 bool ReportIsFile(std::int32_t Ut) { return Ut > 6; }
 
@@ -98,6 +155,8 @@ std::int32_t LevelLimit(std::int32_t Ut) {
 void PlantSeed(std::int32_t Ut) {
   NSEQS[0] = {0, 1, 1, 1};
   LastLevel = 0;
+  expansion = Expansion::Checking;
+  checkedParents = 0;
   const std::int32_t Vtot = std::clamp(Copies.Vtot, 0, 20);
 
   Srseed = SrRecord{};
@@ -249,13 +308,14 @@ void ExpandLevel(std::int32_t Ut, std::int32_t L, std::vector<std::uint8_t>& par
         if (position % barStep == 1) BeamerL(position, level.count);
       }
       UnpackSr(parents.data() + j * kSrBytes, SRin);
-      ExpandParent(SRin, Ctot, children.data());
+      MakeChildren(Ctot, children.data());
       for (std::int32_t i = 0; i < Ctot; ++i) {
-        SrRecord& child = children[static_cast<std::size_t>(i)];
-        if (static_cast<std::uint64_t>(child.H8 - 1) >= static_cast<std::uint64_t>(nR)) CheckIndex(Ut, child.H8);
+        const std::int64_t h = children[static_cast<std::size_t>(i)].H8;
+        if (static_cast<std::uint64_t>(h - 1) >= static_cast<std::uint64_t>(nR)) CheckIndex(Ut, h);
         std::int32_t flag = 0;
-        BitLog(1, child.H8, flag, 0);
+        BitLog(1, h, flag, 0);
         if (flag != 1) continue;
+        SrRecord child = NewChild(children.data(), i);
         ++Sfound8;
         child.nS8 = Sfound8;
         if (pending == 0) pendingFirst = Sfound8;

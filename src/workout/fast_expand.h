@@ -1,0 +1,53 @@
+// The level loop's own form of "apply every move, index every child": the
+// same attitudes and the same state index as EmulatorRC and the Indexer, from
+// tables built once per search, so that a child costs a few table look-ups per
+// cell and nothing else. Still a pure function of the parent record.
+//
+// State index, per cell n = 1..Vtot in order (the last cell least significant):
+//   index = index * radix(n) + digit(n),  finally + 1
+// where radix(n) counts the attitudes of cell n whose location is still free
+// and digit(n) those of them below its own attitude. Free locations are kept
+// as bytes (0xFF free, 0x00 taken or withheld) in three words covering
+// locations 1..8, 9..16 and 17..20; per cell and attitude a word of bytes holds,
+// per location, how many attitudes below a lead there. Masking one by the
+// other and multiplying by 0x0101010101010101 adds the bytes into the top one.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "emulator/sr_record.h"
+
+namespace zq {
+
+struct ExpansionTables {
+  int Vtot = 0;
+  int Ctot = 0;
+  std::array<std::int8_t, 18> code{};                      // emulator move code of move number i+1
+  alignas(64) std::int8_t next[18][20][32]{};              // [move][cell][attitude] -> attitude
+  std::uint64_t below[20][25][3]{};                        // [cell][attitude][word]
+  std::uint64_t total[20][3]{};                            // [cell][word]: every attitude
+  std::uint8_t location[20][25]{};                         // [cell][attitude] -> location 1..20
+  bool scanned[20]{};
+  std::uint64_t start[3]{};                                // free bytes before any cell
+  bool corners = false;  // every cell's locations are in word 0 (corners only)
+};
+
+// Builds the tables from the move table, the indexer's cell records and the
+// working copies. False when the data has a shape the tables cannot hold
+// (the level loop then goes through EmulatorRC and the Indexer).
+bool BuildExpansionTables(ExpansionTables& t);
+
+// The children of one parent: attitudes[i][n-1] and index[i] for move number
+// i+1, i < Ctot.
+struct Children {
+  std::int8_t attitudes[18][20];
+  std::int64_t index[18];
+};
+void ExpandFast(const ExpansionTables& t, const SrRecord& parent, Children& out);
+
+// The full record of child i, as EmulatorRC and the Indexer would leave it
+// (with %nS8 left for the caller).
+void ChildRecord(const ExpansionTables& t, const SrRecord& parent, const Children& c, int i, SrRecord& child);
+
+}  // namespace zq
