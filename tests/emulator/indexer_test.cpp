@@ -258,6 +258,7 @@ void ExpectPathsAgree(const TempDir& dir, const SrRecord& state) {
     ranks.push_back(zq::RV[n].nAcount);
     used.push_back(zq::RV[n].nlused);
   }
+  const zq::Arr<zq::CellRecord, 0, 20> base = zq::RVbase;
   std::int64_t b = 0;
   TracedIndex(dir, traced, b);
   ASSERT_EQ(a, b);
@@ -268,6 +269,7 @@ void ExpectPathsAgree(const TempDir& dir, const SrRecord& state) {
     ASSERT_EQ(ranks[n - 1], zq::RV[n].nAcount) << n;
     ASSERT_EQ(used[n - 1], zq::RV[n].nlused) << n;
   }
+  ASSERT_EQ(base, zq::RVbase) << "the configured cell records";
 }
 
 TEST_F(IndexerTest, SilentPathEqualsTracedPath) {
@@ -327,6 +329,19 @@ TEST_F(IndexerTest, SilentTablesFollowAConfigurationSwap) {
       ExpectPathsAgree(dir_, zone);
     }
   }
+  // A traced call for another zone in between must not leave that zone's
+  // records behind for the silent path.
+  SrRecord sr = Solved(20);
+  setZone(zoneA);
+  IndexOf(sr);
+  const zq::Arr<zq::CellRecord, 0, 20> baseA = zq::RVbase;
+  setZone(zoneB);
+  std::int64_t index = 0;
+  TracedIndex(dir_, sr, index);
+  setZone(zoneA);
+  IndexOf(sr);
+  EXPECT_EQ(zq::RVbase, baseA);
+  EXPECT_EQ(zq::nRaccum8, Power(3, 8) * Factorial(8));
 }
 
 TEST_F(IndexerTest, FirstCallTraceAndSilence) {
