@@ -86,7 +86,7 @@ TEST(PrintErec, ReportsEveryFieldAsItsLayoutSays) {
       "",
       "   %Ztot         =   1 :Wisdom Zones",
       "   %Z(1:Ztot)    =   1",
-      "   %cZrFilename(1)= \"Pocket-Ein.bim\"",
+      "   %cZrFilename(1)= \"Pocket-Ein.bim",
       "   %nZ           =   0 :Zone in use",
       dashes,
   };

@@ -176,7 +176,9 @@ TEST(RunSequence, FaultyNamelistsPauseAndTheRunGoesOn) {
     EXPECT_NE(Find(con, "Error reading  NnNml @L699. Press enter to continue."), std::string::npos)
         << c.what << "\n" << r.out;
     EXPECT_NE(Find(con, "ImportEin done @L769"), std::string::npos) << c.what;
-    if (c.kept) EXPECT_NE(Find(con, c.kept), std::string::npos) << c.what;
+    if (c.kept) {
+      EXPECT_NE(Find(con, c.kept), std::string::npos) << c.what;
+    }
   }
 }
 
