@@ -41,8 +41,9 @@ extern std::int64_t nRaccum8;
 
 // After a top-level call: RV(n).nAavail is the radix of cell n and RVbase(n)
 // the configured record of cell n (its nAloc in particular). The traced path
-// fills every field of RV; the silent path keeps nAavail, nAcount and nlused
-// of RV(1..Ein.Vtot) and RVbase in full.
+// fills every field of RV; the silent path fills RVbase in full and, of
+// RV(1..Ein.Vtot), nA, nlused, nAavail and nAcount (the other fields of RV
+// keep what the configuration gave them, or what the last traced call left).
 extern Arr<CellRecord, 0, 20> RVbase;
 extern Arr<CellRecord, 0, 20> RV;
 

@@ -13,8 +13,9 @@
 //   entry  = corners[T & 255] + middle[(T >> 8) & 255] + last[T >> 16]
 //   radix  = 24 - (entry >> 24)
 //   rank   = a - (blocked attitudes below a), when a itself is not blocked.
-// The tables depend only on the configuration (Ein%Vtot, Ein%V, Ein%VA and
-// Work RubSize, Ctot) and are rebuilt when a cheap comparison sees it change.
+// The tables depend only on the configuration (Ein%Vtot, Ein%V and Work
+// RubSize, Ctot; RVbase also on Ein%VA) and are rebuilt, with RVbase, when a
+// cheap comparison at each call sees any of these change.
 #include <cstdint>
 #include <cstring>
 #include <string>
