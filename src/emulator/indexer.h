@@ -43,7 +43,7 @@ extern std::int64_t nRaccum8;
 // the configured record of cell n (its nAloc in particular). The traced path
 // fills every field of RV; the silent path fills RVbase in full and, of
 // RV(1..Ein.Vtot), nA, nlused, nAavail and nAcount (the other fields of RV
-// keep what the configuration gave them, or what the last traced call left).
+// hold the configured records' values, RV(0) included).
 extern Arr<CellRecord, 0, 20> RVbase;
 extern Arr<CellRecord, 0, 20> RV;
 
