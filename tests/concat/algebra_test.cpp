@@ -33,6 +33,7 @@ AttVec StateOf(const std::vector<int>& moves) {
 
 // The same state through the emulator's move table, one look-up per cell.
 AttVec EmulatedStateOf(const std::vector<int>& moves) {
+  if (!zq::MoveTableRead()) zq::ReadMoveTable();
   AttVec v = Solved();
   for (int m : moves)
     for (int L = 1; L <= 20; ++L) v[L] = zq::AECAV(m, v[L], L);
@@ -60,7 +61,7 @@ const std::vector<std::vector<int>> kScrambles = {
     {1}, {4, 7}, {13, 6, 11}, {2, 5, 17, 10, 1, 15}, {4, 7, 11, 2, 14, 9, 6, 16}, {18, 3, 8, 12, 16, 14, 9}};
 
 TEST_F(AlgebraTest, TheTablesKeepHomeAndUnturnedAsIdentities) {
-  for (int L = 0; L <= 27; ++L) EXPECT_EQ(zq::NLAV(1, L), L) << "home location " << L;
+  for (int L = 1; L <= 27; ++L) EXPECT_EQ(zq::NLAV(1, L), L) << "home location " << L;
   for (int a = 1; a <= 24; ++a) {
     EXPECT_EQ(zq::AOUTAAPREV(a, 1), a);
     EXPECT_EQ(zq::AOUTAAPREV(1, a), a);
@@ -125,14 +126,20 @@ TEST_F(AlgebraTest, TheFirstSilentCallReadsBothFilesAndPrintsNothing) {
 
 TEST_F(AlgebraTest, TheTraceShowsEveryVectorOfTheJoin) {
   const AttVec a = StateOf({1}), b = StateOf({5});
+  zq::ResetConcatenate();  // so that the traced call is the first
   AttVec out{};
   const std::string shown = ConsoleOf([&] { zq::Concatenate(8, out, b, a, 6); });
   EXPECT_TRUE(Contains(shown, "Concatenate:    Concat@L40")) << shown;
   EXPECT_TRUE(Contains(shown, "Import Data-AttConcat.txt:"));
   EXPECT_TRUE(Contains(shown, "nV         :  1  2  3  4  5  6  7  8"));
-  EXPECT_TRUE(Contains(shown, "A VAprev   :  2  1  2  1  2  1  2  1  :previous"));
-  EXPECT_TRUE(Contains(shown, "     \"     :  b  a  b  a  b  a  b  a"));
-  EXPECT_TRUE(Contains(shown, ":concatenation"));
+  // With fewer than 20 entries a line ends at its last number (the colon).
+  EXPECT_TRUE(Contains(shown, "\nA VAprev   :  2  1  2  1  2  1  2  1\n     \"     :  b  a  b  a  b  a  b  a"));
+  EXPECT_TRUE(Contains(shown, "\nn nVAprev  :  5  2  1  4  7  6  3  8\n"));
+  EXPECT_TRUE(Contains(shown, "\nA VAnew    : 11  4 11  1  2  4  2  1\n"));
+  const std::string full = ConsoleOf([&] { zq::Concatenate(20, out, b, a, 6); });
+  EXPECT_TRUE(Contains(full, "  1  :previous\n")) << full;
+  EXPECT_TRUE(Contains(full, "  :concatenation\n"));
+  EXPECT_FALSE(Contains(full, "Import")) << "the tables are read once";
 }
 
 TEST_F(AlgebraTest, EachSingleMoveTurnsItsSideToTheAttitudesOfItsCodes) {

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <memory>
 
 #include "testutil.h"
 
@@ -16,19 +15,22 @@ class InDataDir : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     home_ = std::filesystem::current_path();
-    dir_ = std::make_unique<TempDir>();
+    dir_ = new TempDir;
     CopyDataFiles(dir_->path());
     std::filesystem::current_path(dir_->path());
   }
   static void TearDownTestSuite() {
     std::filesystem::current_path(home_);
-    dir_.reset();
+    delete dir_;
+    dir_ = nullptr;
   }
   static const TempDir& Dir() { return *dir_; }
 
  private:
   static inline std::filesystem::path home_;
-  static inline std::unique_ptr<TempDir> dir_;
+  // Not owned by a static: a death test's child that ends the run through
+  // exit() must not remove the folder that the parent goes on using.
+  static inline TempDir* dir_ = nullptr;
 };
 
 }  // namespace zqtest

@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -95,21 +94,24 @@ class WithZoneFiles : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     home_ = std::filesystem::current_path();
-    dir_ = std::make_unique<TempDir>();
+    dir_ = new TempDir;
     ready_ = WriteZoneFiles(*dir_);
     std::filesystem::current_path(dir_->path());
     if (!std::freopen("/dev/null", "rb", stdin)) ready_ = false;
   }
   static void TearDownTestSuite() {
     std::filesystem::current_path(home_);
-    dir_.reset();
+    delete dir_;
+    dir_ = nullptr;
   }
   void SetUp() override { ASSERT_TRUE(ready_) << "the zone searches failed"; }
   static const TempDir& Dir() { return *dir_; }
 
  private:
   static inline std::filesystem::path home_;
-  static inline std::unique_ptr<TempDir> dir_;
+  // Not owned by a static: a death test's child that ends the run through
+  // exit() must not remove the folder that the parent goes on using.
+  static inline TempDir* dir_ = nullptr;
   static inline bool ready_ = false;
 };
 
