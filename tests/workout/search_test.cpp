@@ -20,6 +20,7 @@
 #include "emulator/emulator.h"
 #include "emulator/indexer.h"
 #include "search_files.h"
+#include "symbols/symbols.h"
 
 namespace {
 
@@ -206,7 +207,7 @@ void ExpectMoveListsReplay(const Search& s) {
       ASSERT_EQ(state.VA[i], r.VA[i]) << "record " << r.nS8 << " cell " << i;
       ASSERT_EQ(state.cVAsymb[i], r.cVAsymb[i]) << "record " << r.nS8 << " cell " << i;
     }
-    ASSERT_EQ(state.H8, r.Mused == 0 ? 1 : r.H8) << "record " << r.nS8;
+    ASSERT_EQ(zq::Indexer(0, state, 0), r.H8) << "record " << r.nS8;
   }
 }
 
@@ -319,7 +320,13 @@ TEST_F(SmallZoneSearch, TheStateListIsInIndexOrderWithItsHeadAndTail) {
     std::string expected = line.substr(0, 11) + " " + std::string(rec.cVAsymb.begin(), 12) + " ";
     ASSERT_EQ(line.substr(0, 25), expected);
     ASSERT_EQ(std::stoi(line.substr(37, 2)), rec.Mused);
-    ASSERT_EQ(line.size(), 39u + 1 + 2u * static_cast<std::size_t>(rec.Mused)) << line;
+    // Then a blank and a character per move (and blanks at most after them).
+    const std::size_t moves = 40u + 2u * static_cast<std::size_t>(rec.Mused);
+    ASSERT_GE(line.size(), moves) << line;
+    for (int j = 1; j <= rec.Mused; ++j) {
+      ASSERT_EQ(line.substr(38u + 2u * static_cast<std::size_t>(j), 2), std::string(" ") + zq::CSYMBOL(rec.MC[j])) << line;
+    }
+    ASSERT_EQ(line.find_first_not_of(' ', moves), std::string::npos) << line;
   }
   EXPECT_EQ(list[3 + 12096], "");
   EXPECT_NE(FindLine(list, "     Allocated:      12096   ...Rr()`s address space size"), std::string::npos);
