@@ -198,12 +198,12 @@ TEST_F(AtoDFaultTest, TheTraceShowsTheLookupOfEachZone) {
   AttVec v = Solved(20);
   v[1] = v[3] = 2;  // one X- quarter turn on zone 1's corners
   const std::string shown = ConsoleOf([&] { zq::AtoD(20, v, d, 6); });
-  EXPECT_TRUE(Contains(shown, "Subroutine AtoD():  ZQ6-RC-Solve @L577")) << shown;
+  EXPECT_TRUE(Contains(shown, "Subroutine AtoD():  ZQ6-RC-Solve @L577"));
   EXPECT_TRUE(Contains(shown, "babaaaaaaaaaaaaaaaaa :incoming Attitudes (i.e.Votes)"));
   EXPECT_TRUE(Contains(shown, ">>>> Processing Discord mask# 1 >>>> @L594"));
   EXPECT_TRUE(Contains(shown, ">>>> Processing Discord mask# 2 >>>> @L594"));
   EXPECT_TRUE(Contains(shown, "Dis = " + std::string(11, ' ') + "1"));
-  EXPECT_TRUE(Contains(shown, "AtoD argument iDiscord(0:3) =   0  1  0"));
+  EXPECT_TRUE(Contains(shown, "AtoD argument iDiscord(0:3) =   0  1  0")) << shown;
   EXPECT_TRUE(Contains(shown, ">>>> Discord mask computations done >>>>  @L696"));
 }
 

@@ -120,7 +120,7 @@ TEST_F(AtoDTest, ZoneNumbersUpToNineWork) {
 TEST_F(AtoDTest, TheMasksRejectAsTheZoneRecordSays) {
   Load({{1, "Pocket3-Ein.bim"}, {4, "Masked-Ein.bim"}});
   const zq::EinRecord rec = ReadZoneRecord(Dir(), "Pocket3");
-  const zq::SrRecord& s = ZoneStates(Dir(), "Pocket3")[5];
+  const zq::SrRecord s = ZoneStates(Dir(), "Pocket3")[5];
 
   AttVec v = StateOf(rec, s, 8);
   Discords d = Eval(8, v);

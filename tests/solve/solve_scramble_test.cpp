@@ -227,8 +227,8 @@ TEST_F(SolveScrambleTest, The3x3x3TableShowsEveryMoveAndTheCombinedBlock) {
   SolverSetup s;
   s.rubSize = 3;
   s.va.assign(20, 1);
-  s.va[8] = 4;  // edge 9 turned as by one Y- quarter turn, all else home
-  s.movesCount = 0;
+  for (int home : {1, 2, 5, 6, 9, 13, 14, 17}) s.va[static_cast<std::size_t>(home - 1)] = 4;  // one Y- quarter turn
+  s.moves = "5";
   s.zones = {{2, "Edges-Ein.bim"}, {3, "Corners-Ein.bim"}};
   const RunResult r = Run(s, "0\n");
   const auto rows = LastTable(r.out, 2);
@@ -238,10 +238,15 @@ TEST_F(SolveScrambleTest, The3x3x3TableShowsEveryMoveAndTheCombinedBlock) {
       << r.out;
   EXPECT_TRUE(Contains(r.out, " :Z#2+Z#3"));
   for (const Row& row : rows) {
-    if (row.move != 0) continue;
-    EXPECT_EQ(row.discord[0], 1);
-    EXPECT_EQ(row.discord[1], 0);
+    if (row.move == 0) {
+      EXPECT_EQ(row.discord, (std::vector<int>{1, 1}));
+      EXPECT_EQ(row.order, (std::vector<int>{4, 4}));
+    }
+    if (row.move == -5 || row.move == 6) {
+      EXPECT_EQ(row.discord, (std::vector<int>{0, 0})) << row.move;
+    }
   }
+  EXPECT_TRUE(Contains(r.out, "  now =    2\n")) << "zones 2 and 3 summed";
 }
 
 TEST_F(SolveScrambleTest, ChoosingADiscordOneLowerEachTimeSolvesTheZoneInThatManyMoves) {
