@@ -191,19 +191,26 @@ bool TablesFit() {
   return tables + slots <= budget;
 }
 
+// The few fields the passes need, read straight from a record's bytes
+// (offsets of the SR record: %nS8 0, %H8 8, %Mused 16, %MC 17, %cVAsymb 48).
+struct RecordView {
+  const std::uint8_t* p;
+  std::int64_t nS8() const { return io::GetLESigned(p, 8); }
+  std::int64_t H8() const { return io::GetLESigned(p + 8, 8); }
+  int Mused() const { return static_cast<std::int8_t>(p[16]); }
+  int MC(int j) const { return static_cast<std::int8_t>(p[16 + j]); }
+  const char* cVAsymb() const { return reinterpret_cast<const char*>(p + 48); }
+};
+
 // Reads "-Sr.bim" from start to end in blocks; visit(n, record) for each.
 template <typename Visit>
 void EachSearchRecord(Visit visit) {
   const int unit = Unit(kSrUnit);
   std::vector<std::uint8_t> block(static_cast<std::size_t>(kBlock * kSrBytes));
-  SrRecord sr{};
   for (std::int64_t first = 1; first <= Sfound8; first += kBlock) {
     const std::int64_t n = std::min(kBlock, Sfound8 - first + 1);
     io::ReadRecords(unit, first, std::span<std::uint8_t>(block.data(), static_cast<std::size_t>(n * kSrBytes)));
-    for (std::int64_t j = 0; j < n; ++j) {
-      UnpackSr(block.data() + j * kSrBytes, sr);
-      visit(first + j, sr);
-    }
+    for (std::int64_t j = 0; j < n; ++j) visit(first + j, RecordView{block.data() + j * kSrBytes});
   }
 }
 
@@ -226,15 +233,16 @@ void FillRrtoSr(std::int32_t Ut, IndexTables& tables) {
     tables.distance.assign(size, -1);
   }
   std::array<std::uint8_t, kRrBytes> value{};
-  EachSearchRecord([&](std::int64_t n, const SrRecord& sr) {
+  EachSearchRecord([&](std::int64_t n, RecordView sr) {
     if (n % kBarEvery == 1) BeamerL(n, Sfound8);
-    if (sr.H8 < 1 || sr.H8 > nRaccum8) BadRecord(n, sr.H8);
+    const std::int64_t h = sr.H8();
+    if (h < 1 || h > nRaccum8) BadRecord(n, h);
     if (tables.inMemory) {
-      tables.record[static_cast<std::size_t>(sr.H8 - 1)] = sr.nS8;
-      tables.distance[static_cast<std::size_t>(sr.H8 - 1)] = sr.Mused;
+      tables.record[static_cast<std::size_t>(h - 1)] = sr.nS8();
+      tables.distance[static_cast<std::size_t>(h - 1)] = static_cast<std::int8_t>(sr.Mused());
     } else {
-      PutRecordValue(value.data(), sr.nS8);
-      io::WriteRecord(unit, sr.H8, value);
+      PutRecordValue(value.data(), sr.nS8());
+      io::WriteRecord(unit, h, value);
     }
   });
   if (tables.inMemory) {
@@ -271,14 +279,14 @@ ListSlots GatherListSlots(IndexTables& tables) {
   slots.bytes.assign(static_cast<std::size_t>(listed * slots.width), ' ');
   std::int64_t rank = 0;
   for (std::int64_t& r : tables.record) r = r != 0 ? ++rank : 0;
-  EachSearchRecord([&](std::int64_t, const SrRecord& sr) {
-    const std::int64_t rk = tables.record[static_cast<std::size_t>(sr.H8 - 1)];
+  EachSearchRecord([&](std::int64_t, RecordView sr) {
+    const std::int64_t rk = tables.record[static_cast<std::size_t>(sr.H8() - 1)];
     if (rk < 1 || rk > listed) return;
     char* slot = slots.bytes.data() + (rk - 1) * slots.width;
-    const int m = std::clamp<int>(sr.Mused, 0, slots.moves);
+    const int m = std::clamp(sr.Mused(), 0, slots.moves);
     slot[0] = static_cast<char>(m);
-    std::memcpy(slot + 1, sr.cVAsymb.begin(), 12);
-    for (int j = 1; j <= m; ++j) slot[12 + j] = CSYMBOL(sr.MC[j]);
+    std::memcpy(slot + 1, sr.cVAsymb(), 12);
+    for (int j = 1; j <= m; ++j) slot[12 + j] = CSYMBOL(sr.MC(j));
   });
   tables.record.clear();
   tables.record.shrink_to_fit();
@@ -351,12 +359,16 @@ void ExportListAndDistances(std::int32_t Ut, IndexTables& tables) {
   SrRecord sr{};
   Text<42> label{};
   std::int64_t found = 0;
+  std::int64_t nextBar = 1;  // the bar is drawn at k modulo 5000 equal to 1
   for (std::int64_t first = 1; first <= nRaccum8; first += kBlock) {
     const std::int64_t n = std::min(kBlock, nRaccum8 - first + 1);
     io::ReadRecords(rrUnit, first, std::span<std::uint8_t>(rrBlock.data(), static_cast<std::size_t>(n * kRrBytes)));
     for (std::int64_t j = 0; j < n; ++j) {
       const std::int64_t k = first + j;
-      if (k % kBarEvery == 1) BeamerL(k, nRaccum8);
+      if (k == nextBar) {
+        BeamerL(k, nRaccum8);
+        nextBar += kBarEvery;
+      }
       const std::int64_t r = io::GetLESigned(rrBlock.data() + j * kRrBytes, kRrBytes);
       std::int8_t distance = -1;
       if (r != 0) {
