@@ -1,7 +1,9 @@
 // Zone files that cannot serve: the zone gives -1 at every evaluation, the
 // pauses say why, and nothing is read outside a table or a record.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -205,6 +207,54 @@ TEST_F(AtoDFaultTest, TheTraceShowsTheLookupOfEachZone) {
   EXPECT_TRUE(Contains(shown, "Dis = " + std::string(11, ' ') + "1"));
   EXPECT_TRUE(Contains(shown, "AtoD argument iDiscord(0:3) =   0  1  0")) << shown;
   EXPECT_TRUE(Contains(shown, ">>>> Discord mask computations done >>>>  @L696"));
+}
+
+}  // namespace
+}  // namespace zqtest
+
+namespace zqtest {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+TEST_F(AtoDFaultTest, ATableTooLargeForMemoryStopsTheRunWithItsMessage) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer's allocator does not honour an address-space limit";
+  // A sparse table file of 64 GiB that matches its record: only the memory is missing.
+  const std::int64_t size = std::int64_t{1} << 36;
+  {
+    std::FILE* f = std::fopen(Dir().file("Huge-RrToDis.bim").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fseek(f, static_cast<long>(size - 1), SEEK_SET), 0);
+    std::fputc(0, f);
+    std::fclose(f);
+  }
+  zq::EinRecord e = ReadZoneRecord(Dir(), "Pocket3");
+  e.Zonebimsize = size;
+  zq::SetText(e.cRrtoDisBinary, "Huge-RrToDis.bim");
+  WriteZoneRecord(Dir().file("Huge-Ein.bim"), e);
+  auto load = [] {
+    ConsoleToStderr();
+    const rlimit limit{rlim_t{1} << 31, rlim_t{1} << 31};
+    setrlimit(RLIMIT_AS, &limit);
+    zq::Ein.Ztot = 1;
+    zq::Ein.Z[1] = 2;
+    zq::SetText(zq::Ein.cZrFilename[2], "Huge-Ein.bim");
+    Discords d{};
+    const AttVec none{};
+    zq::AtoD(20, none, d, 0);
+  };
+  EXPECT_EXIT(load(), testing::ExitedWithCode(1), "  \\.\\.\\.Allocation failed\\. iAlloc =.*Halt: ZQ6-RS-Solve @L538");
+  std::remove(Dir().file("Huge-RrToDis.bim").c_str());
 }
 
 }  // namespace
