@@ -105,6 +105,14 @@ TEST_F(GenScrambleTest, TheReportShowsEachMoveAndTheStateAfterIt) {
   EXPECT_TRUE(Contains(shown, "GenScramble output @L93"));
 }
 
+TEST_F(GenScrambleTest, BelowUnitSixOnlyTheRecordBlockIsLeftOut) {
+  Configure(8, {1, 5});
+  const std::string shown = Run(5);
+  EXPECT_FALSE(Contains(shown, "Move Choice")) << shown;
+  EXPECT_FALSE(Contains(shown, "GenScramble output"));
+  EXPECT_EQ(Letters(8), "kdkabdba") << "the state is still computed";
+}
+
 TEST_F(GenScrambleTest, OnlyTheFirstCallImportsTheMoveTable) {
   Configure(8, {1});
   Run();  // whichever test came first, the table is in by now

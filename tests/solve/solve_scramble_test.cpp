@@ -127,6 +127,8 @@ TEST_F(SolveScrambleTest, NineteenShowsTheSolvedCheckAndAsksAgain) {
       << r.out;
   EXPECT_EQ(Count(r.out, "The current scramble"), 1);
   EXPECT_EQ(Count(r.out, "input next move"), 2);
+  EXPECT_FALSE(Contains(r.out, "Previous move [-18:18] = 19")) << "no echo on the console report";
+  EXPECT_FALSE(Contains(r.out, " = (/")) << "the numbers go to a report file only";
 }
 
 TEST_F(SolveScrambleTest, PlusFaceMovesAreRefusedOnThe2x2x2) {
