@@ -42,6 +42,21 @@ TEST_F(EmulatorTest, FirstCallImportsTheTableAndSaysSo) {
   EXPECT_EQ(second, "");
 }
 
+TEST_F(EmulatorTest, TableReadByAnotherToolStillImportedAtTheFirstMove) {
+  // The scramble tools read the same table with their own flag; the emulator
+  // keeps its own and announces its import all the same.
+  zq::ReadMoveTable();
+  EXPECT_TRUE(zq::MoveTableRead());
+  EXPECT_EQ(zq::AECAV(1, 1, 1), 2);
+  Use2x2x2();
+  SrRecord in = Solved(8), out{};
+  std::int32_t nce = 0;
+  const std::string said = Console([&] { EmulatorRC(in, 1, out, nce, 0); });
+  EXPECT_EQ(said, "EmulatorRC:Import Data-Emulator.txt:AECAV18(0:18,24,27):\n");
+  zq::ResetEmulator();
+  EXPECT_FALSE(zq::MoveTableRead());
+}
+
 TEST_F(EmulatorTest, TraceLinesOfTheFirstCall) {
   Use2x2x2();
   SrRecord in = Solved(8), out{};
@@ -58,6 +73,11 @@ TEST_F(EmulatorTest, TraceLinesOfTheFirstCall) {
   };
   EXPECT_EQ(lines, expected);
   EXPECT_EQ(nce, 5);
+  // A refused move still shows the state it was given, and nothing after.
+  std::vector<std::string> refused;
+  Console([&] { refused = Traced(dir_, [&](int unit) { EmulatorRC(in, 10, out, nce, unit); }); });
+  EXPECT_EQ(refused, (std::vector<std::string>{"", "EmulatorRC: nCin =  10  %Va = aaaaaaaa"}));
+  EXPECT_EQ(nce, 0);
 }
 
 TEST_F(EmulatorTest, MoveNumberRangeDependsOnThePuzzleSize) {

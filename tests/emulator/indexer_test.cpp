@@ -385,6 +385,17 @@ TEST_F(IndexerTest, FirstCallTraceAndSilence) {
     EXPECT_NE(all.find(want), std::string::npos) << "missing:\n" << want;
   }
   EXPECT_EQ(index, 1);
+
+  // A unit above 99 also gets the data file's version line.
+  zq::ResetIndexer();
+  const int unit = 120;
+  ASSERT_TRUE(zq::io::Open(unit, dir_.file("wide.txt"), {zq::io::Status::Replace, zq::io::Access::Sequential, zq::io::Action::Write}));
+  Indexer(0, sr, unit);
+  zq::io::Close(unit);
+  const std::vector<std::string> wide = Lines(ReadFile(dir_.file("wide.txt")));
+  ASSERT_GE(wide.size(), 2u);
+  EXPECT_EQ(wide[0], "Indexer: Import Data-Indexer.txt:  Alp(1:20):");
+  EXPECT_EQ(wide[1], "Import AlV(nV): 2024.07.17.2055:");
 }
 
 // ------------------------------------------------------------ refusals
