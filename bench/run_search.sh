@@ -59,4 +59,4 @@ awk '/^Clock\+00:/ { last = $0 } END { split(last, f, ":"); printf "  %-38s %10.
 echo "level table:"
 awk '/^nSeq,  /,/Allocated/' "$root-RrAscii.txt" | sed 's/^/  /'
 echo "files:"
-ls -l "$root"-* | awk '{printf "  %-28s %15d bytes\n", $9, $5}'
+ls -l "$root"-* | awk '{printf "  %-28s %15s bytes\n", $9, $5}'

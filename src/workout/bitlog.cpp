@@ -27,6 +27,9 @@ void CreateLog() {
     io::Stop("BitLog: cannot obtain the " + std::to_string(kBitLogBytes) +
              " bytes of address space for the visited log; the search cannot run.");
   }
+  // Huge pages where the system offers them: the search's indices are
+  // dense from 1, so the pages it touches are few and TLB misses fewer.
+  madvise(p, kBitLogBytes, MADV_HUGEPAGE);
   nArray8_ = static_cast<std::uint64_t*>(p);
   nSum8_ = 0;
 }

@@ -1,5 +1,6 @@
 #include "workout/export.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -159,11 +160,48 @@ void ClearRrtoSr(std::int32_t Ut) {
   FlushUt();
 }
 
+// A large table of its own pages: zero until written, on huge pages where
+// the system offers them (the passes touch it at random, and a 4 KiB page
+// per touch would make every access a TLB miss), and returned whole.
+template <typename T>
+class BigArray {
+ public:
+  BigArray() = default;
+  BigArray(const BigArray&) = delete;
+  BigArray& operator=(const BigArray&) = delete;
+  ~BigArray() { Release(); }
+
+  // False when the memory cannot be had.
+  bool Allocate(std::size_t count) {
+    Release();
+    if (count == 0) return true;
+    const std::size_t bytes = count * sizeof(T);
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) return false;
+    madvise(p, bytes, MADV_HUGEPAGE);  // a hint; without it the table still works
+    data_ = static_cast<T*>(p);
+    size_ = count;
+    return true;
+  }
+  void Release() {
+    if (data_ != nullptr) munmap(data_, size_ * sizeof(T));
+    data_ = nullptr;
+    size_ = 0;
+  }
+  T& operator[](std::size_t i) { return data_[i]; }
+  T* data() { return data_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  T* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 // The two index-ordered tables, when they are kept in memory.
 struct IndexTables {
   bool inMemory = false;
-  std::vector<std::int64_t> record;    // record(k-1): "-Sr.bim" record of index k, 0 if none
-  std::vector<std::int8_t> distance;   // distance(k-1): its level, -1 if none
+  BigArray<std::int64_t> record;   // record[k-1]: "-Sr.bim" record of index k, 0 if none
+  BigArray<std::int8_t> distance;  // distance[k-1]: its level, -1 if none
 };
 
 std::int64_t DefaultBudget() {
@@ -178,7 +216,7 @@ std::int64_t DefaultBudget() {
 struct ListSlots {
   int width = 0;  // bytes per slot
   int moves = 0;  // move characters per slot
-  std::vector<char> bytes;
+  BigArray<char> bytes;
 };
 
 int SlotMoves() { return std::clamp(LastLevel, 0, kMaxMoves); }
@@ -202,17 +240,24 @@ struct RecordView {
   const char* cVAsymb() const { return reinterpret_cast<const char*>(p + 48); }
 };
 
-// Reads "-Sr.bim" from start to end in blocks; visit(n, record) for each.
+// Reads "-Sr.bim" from start to end in blocks; visit(first, count, records)
+// for each block of `count` records numbered from `first`.
 template <typename Visit>
-void EachSearchRecord(Visit visit) {
+void EachSearchBlock(Visit visit) {
   const int unit = Unit(kSrUnit);
   std::vector<std::uint8_t> block(static_cast<std::size_t>(kBlock * kSrBytes));
   for (std::int64_t first = 1; first <= Sfound8; first += kBlock) {
     const std::int64_t n = std::min(kBlock, Sfound8 - first + 1);
     io::ReadRecords(unit, first, std::span<std::uint8_t>(block.data(), static_cast<std::size_t>(n * kSrBytes)));
-    for (std::int64_t j = 0; j < n; ++j) visit(first + j, RecordView{block.data() + j * kSrBytes});
+    visit(first, n, block.data());
   }
 }
+
+RecordView At(const std::uint8_t* records, std::int64_t j) { return RecordView{records + j * kSrBytes}; }
+
+// The table passes touch their tables at scattered places: asking for the
+// place of a record this many records ahead hides most of the wait.
+constexpr std::int64_t kAhead = 16;
 
 [[noreturn]] void BadRecord(std::int64_t n, std::int64_t h) {
   io::Stop("Export: record " + std::to_string(n) + " of " + Name(Ein.cSrBinary) + " holds the state index " +
@@ -229,20 +274,32 @@ void FillRrtoSr(std::int32_t Ut, IndexTables& tables) {
   tables.inMemory = TablesFit();
   if (tables.inMemory) {
     const auto size = static_cast<std::size_t>(nRaccum8);
-    tables.record.assign(size, 0);
-    tables.distance.assign(size, -1);
+    tables.inMemory = tables.record.Allocate(size) && tables.distance.Allocate(size);
+    if (tables.inMemory) std::memset(tables.distance.data(), 0xFF, size);
+    else tables.record.Release();
   }
   std::array<std::uint8_t, kRrBytes> value{};
-  EachSearchRecord([&](std::int64_t n, RecordView sr) {
-    if (n % kBarEvery == 1) BeamerL(n, Sfound8);
-    const std::int64_t h = sr.H8();
-    if (h < 1 || h > nRaccum8) BadRecord(n, h);
-    if (tables.inMemory) {
-      tables.record[static_cast<std::size_t>(h - 1)] = sr.nS8();
-      tables.distance[static_cast<std::size_t>(h - 1)] = static_cast<std::int8_t>(sr.Mused());
-    } else {
-      PutRecordValue(value.data(), sr.nS8());
-      io::WriteRecord(unit, h, value);
+  EachSearchBlock([&](std::int64_t first, std::int64_t count, const std::uint8_t* records) {
+    for (std::int64_t j = 0; j < count; ++j) {
+      const std::int64_t n = first + j;
+      if (n % kBarEvery == 1) BeamerL(n, Sfound8);
+      const RecordView sr = At(records, j);
+      const std::int64_t h = sr.H8();
+      if (h < 1 || h > nRaccum8) BadRecord(n, h);
+      if (tables.inMemory) {
+        if (j + kAhead < count) {
+          const std::int64_t ahead = At(records, j + kAhead).H8();
+          if (ahead >= 1 && ahead <= nRaccum8) {
+            __builtin_prefetch(&tables.record[static_cast<std::size_t>(ahead - 1)], 1);
+            __builtin_prefetch(&tables.distance[static_cast<std::size_t>(ahead - 1)], 1);
+          }
+        }
+        tables.record[static_cast<std::size_t>(h - 1)] = sr.nS8();
+        tables.distance[static_cast<std::size_t>(h - 1)] = static_cast<std::int8_t>(sr.Mused());
+      } else {
+        PutRecordValue(value.data(), sr.nS8());
+        io::WriteRecord(unit, h, value);
+      }
     }
   });
   if (tables.inMemory) {
@@ -271,26 +328,37 @@ void FillRrtoSr(std::int32_t Ut, IndexTables& tables) {
 // the table of record numbers is turned into ranks among the found states
 // (it is in the file by now), and each listed record drops its line data
 // into the slot of its rank.
-ListSlots GatherListSlots(IndexTables& tables) {
-  ListSlots slots;
+void GatherListSlots(IndexTables& tables, ListSlots& slots) {
   slots.moves = SlotMoves();
   slots.width = 1 + 12 + slots.moves;
   const std::int64_t listed = ListedCount();
-  slots.bytes.assign(static_cast<std::size_t>(listed * slots.width), ' ');
+  if (!slots.bytes.Allocate(static_cast<std::size_t>(listed * slots.width))) {
+    io::Stop("Export: cannot obtain memory for the lines of " + Name(Ein.cRrAsciiOut) + ".");
+  }
   std::int64_t rank = 0;
-  for (std::int64_t& r : tables.record) r = r != 0 ? ++rank : 0;
-  EachSearchRecord([&](std::int64_t, RecordView sr) {
-    const std::int64_t rk = tables.record[static_cast<std::size_t>(sr.H8() - 1)];
-    if (rk < 1 || rk > listed) return;
-    char* slot = slots.bytes.data() + (rk - 1) * slots.width;
-    const int m = std::clamp(sr.Mused(), 0, slots.moves);
-    slot[0] = static_cast<char>(m);
-    std::memcpy(slot + 1, sr.cVAsymb(), 12);
-    for (int j = 1; j <= m; ++j) slot[12 + j] = CSYMBOL(sr.MC(j));
+  for (std::size_t k = 0; k < tables.record.size(); ++k) tables.record[k] = tables.record[k] != 0 ? ++rank : 0;
+  auto slotOf = [&](std::int64_t rk) { return slots.bytes.data() + (rk - 1) * slots.width; };
+  EachSearchBlock([&](std::int64_t, std::int64_t count, const std::uint8_t* records) {
+    for (std::int64_t j = 0; j < count; ++j) {
+      // Two steps ahead: the rank of a later record, then the slot of a nearer one.
+      if (j + 2 * kAhead < count) {
+        __builtin_prefetch(&tables.record[static_cast<std::size_t>(At(records, j + 2 * kAhead).H8() - 1)]);
+      }
+      if (j + kAhead < count) {
+        const std::int64_t rk = tables.record[static_cast<std::size_t>(At(records, j + kAhead).H8() - 1)];
+        if (rk >= 1 && rk <= listed) __builtin_prefetch(slotOf(rk), 1);
+      }
+      const RecordView sr = At(records, j);
+      const std::int64_t rk = tables.record[static_cast<std::size_t>(sr.H8() - 1)];
+      if (rk < 1 || rk > listed) continue;
+      char* slot = slotOf(rk);
+      const int m = std::clamp(sr.Mused(), 0, slots.moves);
+      slot[0] = static_cast<char>(m);
+      std::memcpy(slot + 1, sr.cVAsymb(), 12);
+      for (int q = 1; q <= m; ++q) slot[12 + q] = CSYMBOL(sr.MC(q));
+    }
   });
-  tables.record.clear();
-  tables.record.shrink_to_fit();
-  return slots;
+  tables.record.Release();
 }
 
 void WriteListLine(int unit, std::int64_t k, const char* cVAsymb12, std::int64_t r, int mused, const char* moves) {
@@ -350,7 +418,7 @@ void ExportListAndDistances(std::int32_t Ut, IndexTables& tables) {
   ListHeadLines(listUnit);
 
   ListSlots slots;
-  if (tables.inMemory) slots = GatherListSlots(tables);
+  if (tables.inMemory) GatherListSlots(tables, slots);
 
   std::vector<std::uint8_t> rrBlock(static_cast<std::size_t>(kBlock * kRrBytes));
   std::vector<std::uint8_t> disBlock(static_cast<std::size_t>(kBlock));
