@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ struct Configuration {
   std::vector<int> cells;
   std::vector<int> moves;
 };
+
+void PrintTo(const Configuration& c, std::ostream* os) { *os << c.name; }
 
 std::vector<int> AllMoves() {
   std::vector<int> m;
