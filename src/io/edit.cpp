@@ -12,19 +12,6 @@ namespace zq::io {
 
 namespace {
 
-// The decimal digits of a magnitude, written backwards from `end`; returns the
-// count. Hand-written because the record lines of a search format millions of
-// integers.
-int Digits(std::uint64_t mag, char* end) {
-  int n = 0;
-  do {
-    *--end = static_cast<char>('0' + mag % 10);
-    mag /= 10;
-    ++n;
-  } while (mag != 0);
-  return n;
-}
-
 void PutRight(TextBuf& out, int w, char sign, const char* body, std::size_t n) {
   const std::size_t need = n + (sign ? 1 : 0);
   const std::size_t width = w == 0 ? need : static_cast<std::size_t>(w);
@@ -44,16 +31,16 @@ void PutRight(TextBuf& out, int w, char sign, const char* body, std::size_t n) {
 
 void EditStars(TextBuf& out, int w) { out.Fill('*', w > 0 ? static_cast<std::size_t>(w) : 1); }
 
-void EditInt(TextBuf& out, std::int64_t v, int w, int m, bool plus) {
+void EditIntSlow(TextBuf& out, std::int64_t v, int w, int m, bool plus) {
   if (v == 0 && m == 0) {
     out.Fill(' ', w > 0 ? static_cast<std::size_t>(w) : 1);
     return;
   }
-  char buf[24];
   const std::uint64_t mag = v < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+  const char sign = v < 0 ? '-' : plus ? '+' : '\0';
+  char buf[24];
   const int nd = Digits(mag, buf + sizeof buf);
   const int ndig = nd > m ? nd : m;
-  const char sign = v < 0 ? '-' : plus ? '+' : '\0';
   const int need = ndig + (sign ? 1 : 0);
   const int width = w == 0 ? need : w;
   if (need > width) {

@@ -17,6 +17,12 @@ namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+Step Make(StepKind kind, std::int32_t repeat = 1) {
+  Step s{kind};
+  s.repeat = repeat;
+  return s;
+}
+
 class Parser {
  public:
   Parser(std::string_view text, Layout& out, std::string& error) : s_(text), out_(out), error_(error) {}
@@ -107,11 +113,11 @@ class Parser {
     if (c == '(') {
       if (depth + 1 > kMaxDepth) return Fault("groups are nested too deeply");
       ++pos_;
-      const int open = Add({StepKind::Open, rep});
+      const int open = Add(Make(StepKind::Open, rep));
       if (depth == 0) out_.revert = open;
       passes_[depth + 1] = passes;
       if (!List(depth + 1)) return false;
-      const int close = Add({StepKind::Close, 1});
+      const int close = Add(Make(StepKind::Close));
       out_.steps[static_cast<std::size_t>(open)].arg = close;
       out_.steps[static_cast<std::size_t>(close)].arg = open;
       return true;
@@ -119,12 +125,12 @@ class Parser {
     if (c == '\'' || c == '"') return Quoted(c, rep);
     if (c == '/') {
       ++pos_;
-      Add({StepKind::NewLine, rep});
+      Add(Make(StepKind::NewLine, rep));
       return true;
     }
     if (c == 'x') {
       ++pos_;
-      Step st{StepKind::Blanks};
+      Step st = Make(StepKind::Blanks);
       st.w = rep;  // in "3x" the count is the number of blanks
       Add(st);
       return true;
@@ -135,7 +141,7 @@ class Parser {
     }
     if (c == ':' || c == '\\') {
       ++pos_;
-      Add({c == ':' ? StepKind::Colon : StepKind::Hold});
+      Add(Make(c == ':' ? StepKind::Colon : StepKind::Hold));
       return true;
     }
     if (c == 's') {
@@ -143,10 +149,10 @@ class Parser {
       const char n = Lower(Peek());
       if (n == 'p') {
         ++pos_;
-        Add({StepKind::PlusOn});
+        Add(Make(StepKind::PlusOn));
       } else {
         if (n == 's') ++pos_;
-        Add({StepKind::PlusOff});
+        Add(Make(StepKind::PlusOff));
       }
       return true;
     }
@@ -158,7 +164,7 @@ class Parser {
   }
 
   bool Edit(char c, std::int32_t rep) {
-    Step st{c == 'i' ? StepKind::Int : c == 'f' ? StepKind::Real : StepKind::Chars, rep};
+    Step st = Make(c == 'i' ? StepKind::Int : c == 'f' ? StepKind::Real : StepKind::Chars, rep);
     const std::int64_t w = Number();
     if (w > kMaxWidth) return Fault("a field width is beyond the limit of 1000");
     if (c == 'a') {
@@ -187,7 +193,7 @@ class Parser {
 
   bool Quoted(char quote, std::int32_t rep) {
     ++pos_;
-    Step st{StepKind::Text, rep};
+    Step st = Make(StepKind::Text, rep);
     st.arg = static_cast<std::int32_t>(out_.texts.size());
     for (;;) {
       if (pos_ >= s_.size()) return Fault("a text has no closing quote");
@@ -233,11 +239,115 @@ LayoutCache& Cache() {
 
 }  // namespace
 
+namespace {
+
+bool IsDataStep(StepKind k) { return k == StepKind::Int || k == StepKind::Real || k == StepKind::Chars; }
+
+// Runs of text and blanks become one text, and a text right before a data item
+// rides along with it as its prefix: "22(1x,a1)" is then one step per
+// character instead of two. The walk writes a prefix before it looks for a
+// value, so the output is the same; only the number of steps changes.
+void FoldLiterals(Layout& l) {
+  constexpr std::size_t kMaxFold = 256;
+  std::vector<Step> steps;
+  std::string texts;
+  std::string pending;
+  bool have_pending = false;
+  int revert = 0;
+  auto flush = [&] {
+    if (!have_pending) return;
+    Step t = Make(StepKind::Text);
+    t.arg = static_cast<std::int32_t>(texts.size());
+    t.len = static_cast<std::int32_t>(pending.size());
+    texts += pending;
+    steps.push_back(t);
+    pending.clear();
+    have_pending = false;
+  };
+  for (std::size_t k = 0; k < l.steps.size(); ++k) {
+    Step s = l.steps[k];
+    if (s.kind == StepKind::Text || s.kind == StepKind::Blanks) {
+      const std::size_t piece = s.kind == StepKind::Blanks ? static_cast<std::size_t>(s.w)
+                                                           : static_cast<std::size_t>(s.len) * static_cast<std::size_t>(s.repeat);
+      if (pending.size() + piece <= kMaxFold) {
+        if (s.kind == StepKind::Blanks) {
+          pending.append(piece, ' ');
+        } else {
+          for (std::int32_t r = 0; r < s.repeat; ++r) pending.append(l.texts, static_cast<std::size_t>(s.arg), static_cast<std::size_t>(s.len));
+        }
+        have_pending = true;
+        continue;
+      }
+      flush();
+      if (s.kind == StepKind::Text) {
+        const std::int32_t at = static_cast<std::int32_t>(texts.size());
+        texts.append(l.texts, static_cast<std::size_t>(s.arg), static_cast<std::size_t>(s.len));
+        s.arg = at;
+      }
+      steps.push_back(s);
+      continue;
+    }
+    if (IsDataStep(s.kind)) {
+      s.arg = static_cast<std::int32_t>(texts.size());
+      s.len = static_cast<std::int32_t>(pending.size());
+      texts += pending;
+      pending.clear();
+      have_pending = false;
+      steps.push_back(s);
+      continue;
+    }
+    flush();
+    if (static_cast<int>(k) == l.revert && s.kind == StepKind::Open) revert = static_cast<int>(steps.size());
+    steps.push_back(s);
+  }
+  flush();
+  // A group of one data item is that item repeated (the group's count times).
+  std::vector<Step> merged;
+  merged.reserve(steps.size());
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    const Step& s = steps[k];
+    if (s.kind == StepKind::Open && k + 2 < steps.size() && IsDataStep(steps[k + 1].kind) &&
+        steps[k + 2].kind == StepKind::Close) {
+      Step d = steps[k + 1];
+      if (d.len == 0 || d.repeat == 1) {
+        d.each = d.len > 0;
+        d.repeat *= s.repeat;  // bounded by kMaxPasses
+        if (static_cast<int>(k) == revert) revert = static_cast<int>(merged.size());
+        merged.push_back(d);
+        k += 2;
+        continue;
+      }
+    }
+    if (static_cast<int>(k) == revert) revert = static_cast<int>(merged.size());
+    merged.push_back(s);
+  }
+  steps = std::move(merged);
+  // Groups point at their partners again.
+  int open[kMaxDepth + 1];
+  int depth = 0;
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    if (steps[k].kind == StepKind::Open) {
+      open[depth++] = static_cast<int>(k);
+    } else if (steps[k].kind == StepKind::Close) {
+      const int o = open[--depth];
+      steps[k].arg = o;
+      steps[static_cast<std::size_t>(o)].arg = static_cast<std::int32_t>(k);
+    }
+  }
+  l.steps = std::move(steps);
+  l.texts = std::move(texts);
+  l.revert = revert;
+}
+
+}  // namespace
+
 bool ParseLayout(std::string_view text, Layout& out, std::string& error) {
   out = Layout{};
   out.source.assign(text);
   Parser p(text, out, error);
-  return p.Run();
+  if (!p.Run()) return false;
+  FoldLiterals(out);
+  return true;
 }
 
 const Layout& GetLayout(std::string_view text) {

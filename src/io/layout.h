@@ -3,15 +3,19 @@
 //
 // "('Clock',SP,i3.2,S,':',f31.3,' sec')" becomes
 //
-//   Text "Clock" | PlusOn | Int w=3 m=2 | PlusOff | Text ":" | Real w=31 d=3 | Text " sec"
+//   Text "Clock" | PlusOn | Int w=3 m=2 | PlusOff | Real w=31 d=3 after ":" | Text " sec"
 //
 // and "( :,i2, 23(',',i2))" becomes
 //
-//   Colon | Int w=2 | Open x23 ->5 | Text "," | Int w=2 | Close ->2
+//   Colon | Int w=2 | Open x23 ->4 | Int w=2 after "," | Close ->2
 //
-// Groups are an Open step and a Close step that point at each other, so the
-// walk needs only a small fixed stack of (Open index, passes left). The
-// reversion point is the Open step of the rightmost top-level group, or step 0.
+// A text or X right before a data item becomes that item's prefix, written
+// before the item looks for its value (so it is written even when the values
+// have run out, as a text item would be), and a group holding one data item
+// becomes that item repeated: "22(1x,a1)" is one step, a1 x22 after " " each. Groups are an Open step and a Close
+// step that point at each other, so the walk needs only a small fixed stack
+// of (Open index, passes left). The reversion point is the Open step of the
+// rightmost top-level group, or step 0.
 #pragma once
 
 #include <cstdint>
@@ -38,11 +42,13 @@ enum class StepKind : std::uint8_t {
 
 struct Step {
   StepKind kind;
+  bool each = false;        // data items: the prefix comes before every repetition
   std::int32_t repeat = 1;  // a count before a data item, '/' or a text
   std::int32_t w = 0;
   std::int32_t d = 0;       // Iw.m: m; Fw.d: d
-  std::int32_t arg = 0;     // Text: offset into texts; Open/Close: the partner step
-  std::int32_t len = 0;     // Text: length
+  std::int32_t arg = 0;     // Text, data items: offset of the text (prefix) in texts;
+                            // Open/Close: the partner step
+  std::int32_t len = 0;     // Text, data items: length of the text (prefix)
 };
 
 // Limits that keep a layout from asking for absurd fields or nesting: a layout

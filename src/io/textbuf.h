@@ -30,14 +30,21 @@ class TextBuf {
 
   void Put(char c) { *Room(1) = c; ++size_; }
   void Append(const char* s, std::size_t n) {
-    if (n == 0) return;
+    if (n <= 1) {  // the a1 fields of a move list: no call for one character
+      if (n == 1) Put(*s);
+      return;
+    }
     std::memcpy(Room(n), s, n);
     size_ += n;
   }
   void Append(std::string_view s) { Append(s.data(), s.size()); }
   void Fill(char c, std::size_t n) {
-    if (n == 0) return;
-    std::memset(Room(n), c, n);
+    if (n <= kSmall) {
+      // A fixed-size fill compiles to one store; the room past n is free.
+      std::memset(Room(kSmall), c, kSmall);
+    } else {
+      std::memset(Room(n), c, n);
+    }
     size_ += n;
   }
 
@@ -57,6 +64,8 @@ class TextBuf {
   }
 
  private:
+  static constexpr std::size_t kSmall = 16;
+
   void Grow(std::size_t n) {
     std::size_t want = cap_ < 256 ? 256 : cap_ * 2;
     if (want - size_ < n) want = size_ + n;

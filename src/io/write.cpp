@@ -22,35 +22,49 @@ namespace zq::io {
 
 namespace {
 
-// Walks the items, expanding the sequence kinds one element at a time.
+// Walks the items, expanding the sequence kinds one element at a time. It is
+// kept on the next element at all times (empty sequences passed over), so
+// that "values left" is one comparison.
 class Cursor {
  public:
-  explicit Cursor(std::span<const Item> items) : it_(items.data()), end_(items.data() + items.size()) {}
+  explicit Cursor(std::span<const Item> items) : it_(items.data()), end_(items.data() + items.size()) { Settle(); }
 
-  bool Left() {
-    while (it_ != end_) {
-      if (!IsRun(it_->kind) || sub_ < it_->n) return true;
-      ++it_;
-      sub_ = 0;
-    }
-    return false;
-  }
+  bool Left() const { return it_ != end_; }
 
-  // The next value into one field; Left() has been checked.
-  void Edit(TextBuf& out, const Step& s, bool plus) {
+  // The next value into one field; Left() has been checked. An item of the
+  // wrong kind for its edit shows as asterisks: a text for I or F, a number
+  // for A, a real for I (it is not cut to an integer unasked).
+  void Int(TextBuf& out, const Step& s, bool plus) {
     const Item& it = *it_;
     switch (it.kind) {
-      case Item::Kind::Int: Number(out, s, it.i, plus); break;
-      case Item::Kind::Real: Real(out, s, it.d, plus); break;
-      case Item::Kind::Text: Chars(out, s, it.p, it.n); break;
-      case Item::Kind::Chars: Chars(out, s, it.p + sub_, 1); break;
-      case Item::Kind::Int32s: Number(out, s, static_cast<const std::int32_t*>(it.q)[sub_], plus); break;
-      case Item::Kind::Int8s: Number(out, s, static_cast<const std::int8_t*>(it.q)[sub_], plus); break;
+      case Item::Kind::Int: EditInt(out, it.i, s.w, s.d, plus); return Next();
+      case Item::Kind::Int32s: EditInt(out, static_cast<const std::int32_t*>(it.q)[sub_], s.w, s.d, plus); return NextInRun();
+      case Item::Kind::Int8s: EditInt(out, static_cast<const std::int8_t*>(it.q)[sub_], s.w, s.d, plus); return NextInRun();
+      default: EditStars(out, s.w); return Step();
     }
-    if (IsRun(it.kind)) {
-      ++sub_;
-    } else {
-      ++it_;
+  }
+  void Real(TextBuf& out, const Step& s, bool plus) {
+    const Item& it = *it_;
+    switch (it.kind) {
+      case Item::Kind::Real: EditReal(out, it.d, s.w, s.d, plus); return Next();
+      case Item::Kind::Int: EditReal(out, static_cast<double>(it.i), s.w, s.d, plus); return Next();
+      case Item::Kind::Int32s: EditReal(out, static_cast<const std::int32_t*>(it.q)[sub_], s.w, s.d, plus); return NextInRun();
+      case Item::Kind::Int8s: EditReal(out, static_cast<const std::int8_t*>(it.q)[sub_], s.w, s.d, plus); return NextInRun();
+      default: EditStars(out, s.w); return Step();
+    }
+  }
+  void Chars(TextBuf& out, const Step& s) {
+    const Item& it = *it_;
+    switch (it.kind) {
+      case Item::Kind::Chars:
+        if (s.w == 1) {
+          out.Put(it.p[sub_]);
+        } else {
+          EditText(out, it.p + sub_, 1, s.w);
+        }
+        return NextInRun();
+      case Item::Kind::Text: EditText(out, it.p, it.n, s.w); return Next();
+      default: EditStars(out, s.w); return Step();
     }
   }
 
@@ -58,30 +72,27 @@ class Cursor {
   static bool IsRun(Item::Kind k) {
     return k == Item::Kind::Chars || k == Item::Kind::Int32s || k == Item::Kind::Int8s;
   }
-
-  // An item of the wrong kind for its edit shows as asterisks: a text for I or
-  // F, a number for A, a real for I (it is not cut to an integer unasked).
-  static void Number(TextBuf& out, const Step& s, std::int64_t v, bool plus) {
-    if (s.kind == StepKind::Int) {
-      EditInt(out, v, s.w, s.d, plus);
-    } else if (s.kind == StepKind::Real) {
-      EditReal(out, static_cast<double>(v), s.w, s.d, plus);
-    } else {
-      EditStars(out, s.w);
+  void Settle() {
+    while (it_ != end_ && IsRun(it_->kind) && sub_ >= it_->n) {
+      ++it_;
+      sub_ = 0;
     }
   }
-  static void Real(TextBuf& out, const Step& s, double v, bool plus) {
-    if (s.kind == StepKind::Real) {
-      EditReal(out, v, s.w, s.d, plus);
-    } else {
-      EditStars(out, s.w);
+  void Next() {
+    ++it_;
+    Settle();
+  }
+  void NextInRun() {
+    if (++sub_ >= it_->n) {
+      sub_ = 0;
+      Next();
     }
   }
-  static void Chars(TextBuf& out, const Step& s, const char* p, std::size_t n) {
-    if (s.kind == StepKind::Chars) {
-      EditText(out, p, n, s.w);
+  void Step() {
+    if (IsRun(it_->kind)) {
+      NextInRun();
     } else {
-      EditStars(out, s.w);
+      Next();
     }
   }
 
@@ -116,13 +127,27 @@ bool Walk(const Layout& l, std::span<const Item> items, TextBuf& out) {
     switch (s.kind) {
       case StepKind::Int:
       case StepKind::Real:
-      case StepKind::Chars:
+      case StepKind::Chars: {
+        // A prefix (the text or X before the item) is written before the item
+        // looks for its value; with `each`, before every repetition.
+        const char* pre = l.texts.data() + s.arg;
+        const std::size_t pre_len = static_cast<std::size_t>(s.len);
+        if (!s.each) out.Append(pre, pre_len);
+        if (pre_len > 0) held = false;
         for (std::int32_t r = 0; r < s.repeat; ++r) {
+          if (s.each) out.Append(pre, pre_len);
           if (!values.Left()) goto done;
-          values.Edit(out, s, plus);
+          if (s.kind == StepKind::Int) {
+            values.Int(out, s, plus);
+          } else if (s.kind == StepKind::Chars) {
+            values.Chars(out, s);
+          } else {
+            values.Real(out, s, plus);
+          }
         }
         held = false;
         break;
+      }
       case StepKind::Text:
         for (std::int32_t r = 0; r < s.repeat; ++r) out.Append(l.texts.data() + s.arg, static_cast<std::size_t>(s.len));
         held = false;

@@ -98,6 +98,15 @@ TEST(LayoutWrite, ItemsRunningOutAndColons) {
       {"(2/)", {}, "\n\n"},
       {"(i4)", {}, ""},
       {"()", {}, ""},
+      // Texts and blanks before an item are written before it looks for its value.
+      {"(2(1x,a1))", {}, " "},
+      {"('x',3i2)", {1}, "x 1"},
+      {"(3('ab',i1))", {1, 2}, "ab1ab2ab"},
+      {"(i1,2(',',i1))", {1, 2, 3, 4, 5, 6}, "1,2,3\n,4,5\n,6,"},
+      {"(3(i1),'|')", {1, 2, 3, 4, 5, 6, 7}, "123|\n456|\n7"},
+      {"(i11,1x,a12,1x,i11,1x,i2,1x,:,22(1x,a1))", {5, "abc", -7, 3, Item::Chars("1B")},
+       "          5          abc          -7  3  1 B "},  // the 1x before a third a1 is written
+      {"(i11,1x,a12,1x,i11,1x,i2,1x,:,22(1x,a1))", {5, "abc", -7, 0}, "          5          abc          -7  0 "},
       // Held lines: Format adds no marker, and no final line end is cut.
       {"(i4,\\)", {1}, "   1"},
       {"(a1,i8/,20x,',',\\      )", {"x", 5}, "x       5\n" + std::string(20, ' ') + ","},
@@ -223,18 +232,27 @@ TEST(LayoutParse, StepsAndReversionPoint) {
   Layout l;
   std::string error;
   ASSERT_TRUE(ParseLayout("( :,i2, 23(',',i2))", l, error)) << error;
-  ASSERT_EQ(l.steps.size(), 6u);
+  // The group of one item becomes that item, 23 times, each after its ','.
+  ASSERT_EQ(l.steps.size(), 3u);
   EXPECT_EQ(l.steps[0].kind, StepKind::Colon);
-  EXPECT_EQ(l.steps[2].kind, StepKind::Open);
+  EXPECT_EQ(l.steps[1].kind, StepKind::Int);
+  EXPECT_EQ(l.steps[2].kind, StepKind::Int);
   EXPECT_EQ(l.steps[2].repeat, 23);
-  EXPECT_EQ(l.steps[2].arg, 5);
-  EXPECT_EQ(l.steps[5].kind, StepKind::Close);
-  EXPECT_EQ(l.steps[5].arg, 2);
+  EXPECT_TRUE(l.steps[2].each);
+  EXPECT_EQ(l.texts.substr(static_cast<std::size_t>(l.steps[2].arg), static_cast<std::size_t>(l.steps[2].len)), ",");
   EXPECT_EQ(l.revert, 2);
   EXPECT_TRUE(l.revert_has_data);
   ASSERT_TRUE(ParseLayout("(i2,3('x'))", l, error));
   EXPECT_TRUE(l.has_data);
   EXPECT_FALSE(l.revert_has_data);
+  // Groups of more than one item keep their Open and Close, pointing at each other.
+  ASSERT_TRUE(ParseLayout("('a',2(i2,'b'),i1)", l, error));
+  ASSERT_EQ(l.steps.size(), 6u);
+  EXPECT_EQ(l.steps[1].kind, StepKind::Open);
+  EXPECT_EQ(l.steps[1].arg, 4);
+  EXPECT_EQ(l.steps[4].kind, StepKind::Close);
+  EXPECT_EQ(l.steps[4].arg, 1);
+  EXPECT_EQ(l.revert, 1);
 }
 
 TEST(LayoutCache, OneParsePerTextAndStableReferences) {
