@@ -17,6 +17,7 @@
 #include "emulator/sr_record.h"
 #include "workout/bitlog.h"
 #include "workout/expand.h"
+#include "workout/fast_expand.h"
 
 namespace {
 
@@ -96,6 +97,36 @@ void BM_ExpandAndTest(benchmark::State& state) {
   state.SetLabel("items = children");
 }
 BENCHMARK(BM_ExpandAndTest);
+
+// The same with the level loop's own tables, as the search runs after its
+// first parents: children, a prefetch of their log words, the bit tests.
+void BM_ExpandFastAndTest(benchmark::State& state) {
+  PocketModel& model = Model();
+  std::vector<zq::SrRecord> reference(zq::kMaxChildren);
+  zq::ExpandParent(model.parents[0], 9, reference.data());  // reads the move table
+  static zq::ExpansionTables tables;
+  if (!zq::BuildExpansionTables(tables)) {
+    state.SkipWithError("tables not built");
+    return;
+  }
+  zq::Children children{};
+  std::int64_t found = 0;
+  std::size_t p = 0;
+  for (auto _ : state) {
+    zq::ExpandFast(tables, model.parents[p], children);
+    for (int i = 0; i < 9; ++i) zq::BitLogPrefetch(children.index[i]);
+    for (int i = 0; i < 9; ++i) {
+      std::int32_t flag = 0;
+      zq::BitLog(1, children.index[i], flag, 0);
+      found += flag > 0;
+    }
+    p = (p + 1) % model.parents.size();
+  }
+  benchmark::DoNotOptimize(found);
+  state.SetItemsProcessed(state.iterations() * 9);
+  state.SetLabel("items = children");
+}
+BENCHMARK(BM_ExpandFastAndTest);
 
 // The parts alone, to see where a child's time goes.
 void BM_EmulatorMove(benchmark::State& state) {

@@ -106,6 +106,6 @@ INSTANTIATE_TEST_SUITE_P(
                     Configuration{"edges", 3, {9, 10, 11, 12, 13, 14}, AllMoves()},
                     // Nine "-" side moves withhold locations 8, 16, 19 and 20.
                     Configuration{"minus", 3, {1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 17, 18}, kMinusMoves}),
-    [](const testing::TestParamInfo<Configuration>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<Configuration>& p) { return std::string(p.param.name); });
 
 }  // namespace
