@@ -1,6 +1,7 @@
 // The visited log: where each index lives, what each mode answers and prints,
 // and its release and re-creation.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <string>
@@ -167,6 +168,29 @@ TEST(BitLogDeathTest, IndexOutsideTheLogPausesThenStops) {
         BitLog(3, 0, flag, 0);
       },
       testing::ExitedWithCode(1), "BitLog @L588");
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+void LimitAddressSpace(rlim_t bytes) {
+  const rlimit limit{bytes, bytes};
+  setrlimit(RLIMIT_AS, &limit);
+}
+#endif
+
+TEST(BitLogDeathTest, ALogThatCannotBeHadEndsTheRunWithAMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#else
+  EXPECT_EXIT(
+      {
+        zqtest::ConsoleToStderr();
+        std::int32_t flag = 0;
+        BitLog(3, 1, flag, 0);  // no log of the parent process survives
+        LimitAddressSpace(rlim_t{1} << 30);  // 1 GiB
+        BitLog(1, 1, flag, 0);
+      },
+      testing::ExitedWithCode(1), "BitLog: cannot obtain the 4000000000 bytes of address space");
+#endif
 }
 
 }  // namespace
