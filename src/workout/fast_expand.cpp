@@ -15,8 +15,9 @@ namespace {
 constexpr std::uint64_t kAddBytes = 0x0101010101010101ULL;
 
 // Location L (1..20) is byte (L-1) % 8 of word (L-1) / 8.
-constexpr int WordOf(int L) { return (L - 1) / 8; }
-constexpr int ShiftOf(int L) { return 8 * ((L - 1) % 8); }
+// (L is 1..20 wherever these are used: the tables hold no other location.)
+constexpr int WordOf(int L) { return static_cast<int>(static_cast<unsigned>(L - 1) >> 3); }
+constexpr int ShiftOf(int L) { return static_cast<int>((static_cast<unsigned>(L - 1) & 7u) << 3); }
 
 // The sum of the bytes of `counts` where `free` holds 0xFF.
 inline std::uint64_t FreeSum(std::uint64_t counts, std::uint64_t free) { return ((counts & free) * kAddBytes) >> 56; }

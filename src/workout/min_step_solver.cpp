@@ -66,16 +66,9 @@ bool SameChild(const SrRecord& reference, const SrRecord& fast, int Vtot) {
   return true;
 }
 
-// The children of SRin into `children`, by whichever way is in force.
+// The children of SRin into `children` the long way, compared with the
+// tables' while they are on trial.
 void MakeChildren(std::int32_t Ctot, SrRecord* children) {
-  if (expansion == Expansion::Fast) {
-    ExpandFast(tables, SRin, fastChildren);
-    for (std::int32_t i = 0; i < Ctot; ++i) {
-      children[i].H8 = fastChildren.index[i];
-      BitLogPrefetch(fastChildren.index[i]);  // the tests below then wait on all at once
-    }
-    return;
-  }
   ExpandParent(SRin, Ctot, children);
   if (expansion == Expansion::Reference) return;
   // The tables need the move table, which the first EmulatorRC call reads.
@@ -95,12 +88,6 @@ void MakeChildren(std::int32_t Ctot, SrRecord* children) {
     }
   }
   if (++checkedParents == kCheckedParents) expansion = Expansion::Fast;
-}
-
-// The record of new child i, whichever way it was made.
-const SrRecord& NewChild(SrRecord* children, std::int32_t i) {
-  if (expansion == Expansion::Fast) ChildRecord(tables, SRin, fastChildren, i, children[i]);
-  return children[i];
 }
 
 bool ReportIsFile(std::int32_t Ut) { return Ut > 6; }
@@ -285,52 +272,119 @@ void CheckIndex(std::int32_t Ut, std::int64_t h) {
                      std::to_string(nRaccum8) + " states; the data files disagree with each other.");
 }
 
-// Step 4.6: every parent of level L with every move of the list.
+// The parents of one level, read from the search file a block at a time.
+struct ParentReader {
+  int unit;
+  std::int64_t next;  // record number of the next parent
+  std::int64_t last;
+  std::vector<std::uint8_t>& block;
+  std::int64_t blockFirst = 0, blockCount = 0;
+
+  bool More() const { return next <= last; }
+  void Read(SrRecord& parent) {
+    if (next >= blockFirst + blockCount) {
+      blockFirst = next;
+      blockCount = std::min(kRecordBlock, last - next + 1);
+      io::ReadRecords(unit, blockFirst,
+                      std::span<std::uint8_t>(block.data(), static_cast<std::size_t>(blockCount * kSrBytes)));
+    }
+    UnpackSr(block.data() + (next - blockFirst) * kSrBytes, parent);
+    ++next;
+  }
+};
+
+// New records, appended to the search file a block at a time.
+struct NewRecords {
+  int unit;
+  std::vector<std::uint8_t>& block;
+  std::int64_t pending = 0;  // records in the block, not yet written
+  std::int64_t first = 0;    // record number of the first of them
+
+  void Add(SrRecord& child) {
+    ++Sfound8;
+    child.nS8 = Sfound8;
+    if (pending == 0) first = Sfound8;
+    PackSr(child, block.data() + pending * kSrBytes);
+    if (++pending == kRecordBlock) Flush();
+  }
+  void Flush() {
+    if (pending == 0) return;
+    io::WriteRecords(unit, first,
+                     std::span<const std::uint8_t>(block.data(), static_cast<std::size_t>(pending * kSrBytes)));
+    pending = 0;
+  }
+};
+
+// The bar of a level: drawn at the positions whose remainder by count/80 is 1.
+struct LevelBar {
+  std::int64_t n1st, count, step;
+  void At(std::int64_t cursor) const {
+    if (step == 0) return;
+    const std::int64_t position = cursor - n1st + 1;
+    if (position % step == 1) BeamerL(position, count);
+  }
+};
+
+// A child's index must lie in the index space before it addresses the log.
+inline std::int32_t TestAndSet(std::int32_t Ut, std::int64_t h) {
+  if (static_cast<std::uint64_t>(h - 1) >= static_cast<std::uint64_t>(nRaccum8)) CheckIndex(Ut, h);
+  std::int32_t flag = 0;
+  BitLog(1, h, flag, 0);
+  return flag;
+}
+
+// Step 4.6: every parent of level L with every move of the list, parents in
+// increasing record order and moves in increasing number, so that a state
+// reached several ways is stored for the first of them.
 void ExpandLevel(std::int32_t Ut, std::int32_t L, std::vector<std::uint8_t>& parents,
                  std::vector<std::uint8_t>& news) {
   const int unit = io::JobUnit(kSrUnit);
   const LevelRow level = NSEQS[L];
   const std::int32_t Ctot = std::clamp(Copies.Ctot, 0, kMaxChildren);
-  const std::int64_t barStep = level.count > 80 ? level.count / 80 : 0;
-  const std::int64_t nR = nRaccum8;
+  const LevelBar bar{level.n1st, level.count, level.count > 80 ? level.count / 80 : 0};
+  ParentReader reader{unit, level.n1st, level.nLast, parents};
+  NewRecords out{unit, news};
 
+  // While the two ways are compared, or when the long way is in force.
   std::array<SrRecord, kMaxChildren> children{};
-  std::int64_t pending = 0;      // new records in `news`, not yet written
-  std::int64_t pendingFirst = 0; // record number of the first of them
-
-  for (std::int64_t first = level.n1st; first <= level.nLast; first += kRecordBlock) {
-    const std::int64_t n = std::min(kRecordBlock, level.nLast - first + 1);
-    io::ReadRecords(unit, first, std::span<std::uint8_t>(parents.data(), static_cast<std::size_t>(n * kSrBytes)));
-    for (std::int64_t j = 0; j < n; ++j) {
-      const std::int64_t cursor = first + j;
-      if (barStep > 0) {
-        const std::int64_t position = cursor - level.n1st + 1;
-        if (position % barStep == 1) BeamerL(position, level.count);
-      }
-      UnpackSr(parents.data() + j * kSrBytes, SRin);
-      MakeChildren(Ctot, children.data());
-      for (std::int32_t i = 0; i < Ctot; ++i) {
-        const std::int64_t h = children[static_cast<std::size_t>(i)].H8;
-        if (static_cast<std::uint64_t>(h - 1) >= static_cast<std::uint64_t>(nR)) CheckIndex(Ut, h);
-        std::int32_t flag = 0;
-        BitLog(1, h, flag, 0);
-        if (flag != 1) continue;
-        SrRecord child = NewChild(children.data(), i);
-        ++Sfound8;
-        child.nS8 = Sfound8;
-        if (pending == 0) pendingFirst = Sfound8;
-        PackSr(child, news.data() + pending * kSrBytes);
-        if (++pending == kRecordBlock) {
-          io::WriteRecords(unit, pendingFirst, news);
-          pending = 0;
-        }
-      }
+  while (reader.More() && expansion != Expansion::Fast) {
+    bar.At(reader.next);
+    reader.Read(SRin);
+    MakeChildren(Ctot, children.data());
+    for (std::int32_t i = 0; i < Ctot; ++i) {
+      if (TestAndSet(Ut, children[static_cast<std::size_t>(i)].H8) == 1) out.Add(children[static_cast<std::size_t>(i)]);
     }
   }
-  if (pending > 0) {
-    io::WriteRecords(unit, pendingFirst,
-                     std::span<const std::uint8_t>(news.data(), static_cast<std::size_t>(pending * kSrBytes)));
+
+  // The tables alone, one parent ahead: the children of the next parent are
+  // made, and their log words asked for, before the current parent's
+  // children are tested, so that the memory waits overlap the work.
+  std::array<SrRecord, 2> parent{};
+  std::array<Children, 2> kids{};
+  auto expand = [&](int slot) {
+    bar.At(reader.next);
+    reader.Read(parent[static_cast<std::size_t>(slot)]);
+    Children& k = kids[static_cast<std::size_t>(slot)];
+    ExpandFast(tables, parent[static_cast<std::size_t>(slot)], k);
+    for (std::int32_t i = 0; i < Ctot; ++i) BitLogPrefetch(k.index[i]);
+  };
+  int slot = 0;
+  bool have = reader.More();
+  if (have) expand(slot);
+  SrRecord child{};
+  while (have) {
+    have = reader.More();
+    if (have) expand(1 - slot);
+    const SrRecord& p = parent[static_cast<std::size_t>(slot)];
+    const Children& k = kids[static_cast<std::size_t>(slot)];
+    for (std::int32_t i = 0; i < Ctot; ++i) {
+      if (TestAndSet(Ut, k.index[i]) != 1) continue;
+      ChildRecord(tables, p, k, i, child);
+      out.Add(child);
+    }
+    slot = 1 - slot;
   }
+  out.Flush();
 }
 
 // Step 4: level by level until the limit, an empty level or a level that
