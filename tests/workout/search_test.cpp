@@ -415,6 +415,25 @@ TEST(PocketSearch, LevelLimitZeroOrBelowKeepsOnlyTheSeed) {
   }
 }
 
+TEST(PocketSearch, AReportOnTheConsoleShowsTheReportBlocksThereToo) {
+  SearchSetup setup = Pocket(2);
+  setup.utIn = 0;
+  const auto s = RunSearch(setup);
+  ExpectConsistentFiles(*s);
+  const std::string& out = s->run.out;
+  auto count = [&](const std::string& text) {
+    std::size_t n = 0;
+    for (std::size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
+    return n;
+  };
+  // Printed once for the screen and once for the report, both on the console.
+  EXPECT_EQ(count("PrintErec: Ein% inputs:         \"MinStepSolver: Ein% inputs\""), 2u);
+  EXPECT_EQ(count("\nExport the -RrtoSr.bim file:\n"), 2u);
+  EXPECT_EQ(count("\"MinStepSolver @L502: Sr("), 1u);  // the report's own listing
+  EXPECT_TRUE(Contains(out, "\nExport Rr(1:Sfound8) & RrToDis completed.  iP =  6\n"));
+  EXPECT_TRUE(Contains(out, "\n                 ***** MinStepSolver() @L196: commencing loop... *****\n"));
+}
+
 TEST(SearchDecisions, ALevelLimitAbove30IsCappedAndSaidSo) {
   SearchSetup setup = SmallZone();
   setup.mmax = 45;
