@@ -49,9 +49,9 @@ void BM_ReadInts22FromAFile(benchmark::State& state) {
     std::fclose(f);
   }
   std::array<std::int32_t, kPerRead> v{};
-  const zq::io::OpenSpec spec{zq::io::Status::Old, zq::io::Access::Sequential, zq::io::Action::Read};
+  const zq::io::OpenSpec how{zq::io::Status::Old, zq::io::Access::Sequential, zq::io::Action::Read};
   for (auto _ : state) {
-    zq::io::Open(11, path, spec);
+    zq::io::Open(11, path, how);
     for (int r = 0; r < kReads; ++r) zq::io::ReadInts(11, v.data(), v.size());
     zq::io::Close(11);
     benchmark::DoNotOptimize(v);

@@ -89,7 +89,7 @@ struct OpenSpec {
 
 // Opens `unit` on the file `name` (trailing blanks are not part of a name).
 // Opening a unit that is already open closes it first.
-bool Open(int unit, std::string_view name, const OpenSpec& spec, IoStatus* st = nullptr);
+bool Open(int unit, std::string_view name, const OpenSpec& how, IoStatus* st = nullptr);
 // Closes the unit; the file stays on disk. Closing a unit that is not open does nothing.
 void Close(int unit);
 bool IsOpen(int unit);

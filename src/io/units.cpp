@@ -172,7 +172,7 @@ void ConsoleRaw(std::string_view text) {
 
 // ---------------------------------------------------------------- open and close
 
-bool Open(int unit, std::string_view name_in, const OpenSpec& spec, IoStatus* st) {
+bool Open(int unit, std::string_view name_in, const OpenSpec& how, IoStatus* st) {
   const std::string name(TrimName(name_in));
   if (unit == kConsoleIn || unit == kConsoleOut) {
     return Refuse(st, "open", unit, name, "units 5 and 6 are the console");
@@ -180,35 +180,35 @@ bool Open(int unit, std::string_view name_in, const OpenSpec& spec, IoStatus* st
   Close(unit);
   if (name.empty()) return Refuse(st, "open", unit, name, "no file name");
   if (name.find('\0') != std::string::npos) return Refuse(st, "open", unit, name, "the name holds a zero byte");
-  const bool direct = spec.access == Access::Direct;
-  if (direct && spec.recl < 1) {
-    return Refuse(st, "open", unit, name, "record length " + std::to_string(spec.recl) + " (it must be at least 1)");
+  const bool direct = how.access == Access::Direct;
+  if (direct && how.recl < 1) {
+    return Refuse(st, "open", unit, name, "record length " + std::to_string(how.recl) + " (it must be at least 1)");
   }
 
   int flags = O_CLOEXEC;
-  switch (spec.action) {
+  switch (how.action) {
     case Action::Read: flags |= O_RDONLY; break;
     // A record file is read back block by block even when only written to.
     case Action::Write: flags |= direct ? O_RDWR : O_WRONLY; break;
     case Action::ReadWrite: flags |= O_RDWR; break;
   }
-  switch (spec.status) {
+  switch (how.status) {
     case Status::Old: break;
     case Status::Replace: flags |= O_CREAT | O_TRUNC; break;
     case Status::Unknown: flags |= O_CREAT; break;
   }
-  const bool append = spec.append && !direct;
+  const bool append = how.append && !direct;
   if (append) {
     flags |= O_APPEND;
-    if (spec.status != Status::Old) flags |= O_CREAT;
+    if (how.status != Status::Old) flags |= O_CREAT;
   }
 
   int fd;
   do {
     fd = ::open(name.c_str(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
-  bool readable = spec.action != Action::Write || direct;
-  if (fd < 0 && direct && spec.action == Action::Write && errno == EACCES) {
+  bool readable = how.action != Action::Write || direct;
+  if (fd < 0 && direct && how.action == Action::Write && errno == EACCES) {
     flags = (flags & ~O_RDWR) | O_WRONLY;  // a file we may write but not read
     do {
       fd = ::open(name.c_str(), flags, 0666);
@@ -217,7 +217,7 @@ bool Open(int unit, std::string_view name_in, const OpenSpec& spec, IoStatus* st
   }
   if (fd < 0) {
     const int err = errno;
-    if (err == ENOENT && spec.status == Status::Old) return Refuse(st, "open", unit, name, "the file does not exist");
+    if (err == ENOENT && how.status == Status::Old) return Refuse(st, "open", unit, name, "the file does not exist");
     return Refuse(st, "open", unit, name, SystemError(err));
   }
   struct stat sb {};
@@ -231,13 +231,13 @@ bool Open(int unit, std::string_view name_in, const OpenSpec& spec, IoStatus* st
   u->number = unit;
   u->name = name;
   u->fd = fd;
-  u->access = spec.access;
-  u->action = spec.action;
+  u->access = how.access;
+  u->action = how.action;
   u->owner = ::getpid();
   if (direct) {
-    u->records = std::make_unique<RecordFile>(fd, spec.recl, regular ? static_cast<std::int64_t>(sb.st_size) : 0,
+    u->records = std::make_unique<RecordFile>(fd, how.recl, regular ? static_cast<std::int64_t>(sb.st_size) : 0,
                                               regular, readable);
-  } else if (spec.action != Action::Read) {
+  } else if (how.action != Action::Read) {
     u->out.Reserve(kTextBuffer + 4096);
   }
   Registry& r = Reg();
