@@ -221,3 +221,30 @@ TEST(RunSequence, ConfigurationAJobCannotRunIsRefusedWithItsField) {
 }
 
 }  // namespace
+
+namespace {
+
+// A report on a unit number that the search also uses for its own files keeps
+// a channel of its own: both files come out whole and apart.
+TEST(RunSequence, ReportOnAUnitNumberAJobUsesKeepsItsOwnChannel) {
+  for (int unit : {11, 14, 16, 17, 18}) {
+    TempDir dir;
+    zqtest::CopyDataFiles(dir.path());
+    Configure(dir, "&NnNml UtIn = " + std::to_string(unit) +
+                       ", Ein%iType = 5, Ein%NameRoot = 'One', Ein%RubSize = 3, Ein%Vtot = 1, Ein%V = 1,"
+                       " Ein%Ctot = 18, Ein%C = 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18, Ein%Mmax = 30 /\n");
+    const zqtest::RunResult r = RunProgram(dir.path(), "\n");
+    ASSERT_EQ(r.exit_code, 0) << unit << "\n" << r.out;
+    const std::string report = ReadFile(dir.file("One-Summary.txt"));
+    const std::string ascii = ReadFile(dir.file("One-RrAscii.txt"));
+    EXPECT_NE(report.find("Export Rr(1:Sfound8) & RrToDis completed.  iP = " + std::to_string(unit)), std::string::npos)
+        << unit;
+    EXPECT_NE(report.find("ImportEin done @L769"), std::string::npos) << unit;
+    EXPECT_EQ(ascii.rfind("One-RrAscii.txt\n", 0), 0u) << unit;
+    EXPECT_EQ(ascii.find("PrintErec"), std::string::npos) << unit;
+    EXPECT_EQ(report.find("Rtot,Stot,Mtot"), std::string::npos) << unit;
+    EXPECT_EQ(zqtest::fs::file_size(dir.file("One-RrToDis.bim")), 24u) << unit;
+  }
+}
+
+}  // namespace
