@@ -109,6 +109,43 @@ std::vector<int> ConfiguredAttitudes(const std::string& nml, int count) {
   return va;
 }
 
+// Runs a batch example in dir (the start pause answered); true when it ended well.
+bool RunBatch(const TempDir& dir, const std::string& name, const std::string& extra = "") {
+  UseExample(dir, name, extra);
+  const zqtest::RunResult r = RunProgram(dir.path(), "\n");
+  EXPECT_EQ(r.exit_code, 0) << name << "\n" << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
+  return r.exit_code == 0;
+}
+
+// The solver example starts from exactly the state its scramble example gives.
+void ExpectSolveStartsFromScramble(const TempDir& dir, const std::string& scramble, const std::string& report,
+                                   const std::string& solve, int cells) {
+  ASSERT_TRUE(RunBatch(dir, scramble));
+  const std::vector<int> scrambled = ScrambleResult(ReadFile(dir.file(report)));
+  ASSERT_EQ(scrambled.size(), 27u);
+  const std::string solve_nml = ReadFile((ExampleDir(solve) / (solve + ".nml")).string());
+  EXPECT_EQ(ConfiguredAttitudes(solve_nml, cells), std::vector<int>(scrambled.begin(), scrambled.begin() + cells));
+}
+
+// Picks, at every prompt, a move whose Discord in column `zone` is one lower,
+// until that Discord is 0; each step must lower it by exactly one.
+void FollowDiscordDown(const TempDir& dir, int zone, int zones, std::vector<int>& moves, std::map<int, Row>& table) {
+  while (table[0].discord[zone] > 0) {
+    const int now = table[0].discord[zone];
+    int chosen = 0;
+    for (const auto& [m, row] : table)
+      if (m != 0 && row.discord[zone] == now - 1) {
+        chosen = m;
+        break;
+      }
+    ASSERT_NE(chosen, 0) << "no move lowers the Discord " << now;
+    moves.push_back(chosen);
+    table = SolverTable(dir, moves, zones);
+    ASSERT_TRUE(table.count(0));
+    ASSERT_EQ(table[0].discord[zone], now - 1);
+  }
+}
+
 TEST(Examples, EveryShippedConfigurationReadsCleanlyAndPassesItsJobsChecks) {
   ASSERT_NE(std::freopen("/dev/null", "rb", stdin), nullptr);  // a failed read would pause
   int seen = 0;
@@ -141,20 +178,9 @@ TEST(Examples, EveryShippedConfigurationReadsCleanlyAndPassesItsJobsChecks) {
 TEST(Examples, PocketChainSearchScrambleAndSolveFollowingTheDiscord) {
   TempDir dir;
   zqtest::CopyDataFiles(dir.path());
-
-  UseExample(dir, "pocket");
-  zqtest::RunResult r = RunProgram(dir.path(), "\n");
-  ASSERT_EQ(r.exit_code, 0) << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
+  ASSERT_TRUE(RunBatch(dir, "pocket"));
   EXPECT_EQ(fs::file_size(dir.file("Pocket-RrToDis.bim")), 11022480u);
-
-  UseExample(dir, "pocket-scramble");
-  r = RunProgram(dir.path(), "\n");
-  ASSERT_EQ(r.exit_code, 0) << r.out;
-  const std::vector<int> scrambled = ScrambleResult(ReadFile(dir.file("PocketScramble-Summary.txt")));
-  ASSERT_EQ(scrambled.size(), 27u);
-  // The solver example starts from exactly the state the scramble example gives.
-  const std::string solve_nml = ReadFile((ExampleDir("pocket-solve") / "pocket-solve.nml").string());
-  EXPECT_EQ(ConfiguredAttitudes(solve_nml, 8), std::vector<int>(scrambled.begin(), scrambled.begin() + 8));
+  ExpectSolveStartsFromScramble(dir, "pocket-scramble", "PocketScramble-Summary.txt", "pocket-solve", 8);
 
   UseExample(dir, "pocket-solve");
   std::vector<int> moves;
@@ -162,21 +188,7 @@ TEST(Examples, PocketChainSearchScrambleAndSolveFollowingTheDiscord) {
   ASSERT_TRUE(table.count(0)) << "no candidate table";
   const int start = table[0].discord[0];
   EXPECT_GT(start, 0);
-  for (int step = 0; step < start; ++step) {
-    const int now = table[0].discord[0];
-    int chosen = 0;
-    for (const auto& [m, row] : table)
-      if (m != 0 && row.discord[0] == now - 1) {
-        chosen = m;
-        break;
-      }
-    ASSERT_NE(chosen, 0) << "no move lowers the Discord " << now;
-    moves.push_back(chosen);
-    table = SolverTable(dir, moves, 1);
-    ASSERT_TRUE(table.count(0));
-    EXPECT_EQ(table[0].discord[0], now - 1);
-  }
-  EXPECT_EQ(table[0].discord[0], 0);
+  FollowDiscordDown(dir, 0, 1, moves, table);
   EXPECT_EQ(static_cast<int>(moves.size()), start);
   std::string out;
   SolverTable(dir, moves, 1, &out, true);
@@ -186,25 +198,12 @@ TEST(Examples, PocketChainSearchScrambleAndSolveFollowingTheDiscord) {
 TEST(Examples, CubeChainQuadFirstThenCornersAndEdges) {
   TempDir dir;
   zqtest::CopyDataFiles(dir.path());
-  UseExample(dir, "cube-quad");
-  zqtest::RunResult r = RunProgram(dir.path(), "\n");
-  ASSERT_EQ(r.exit_code, 0) << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
-  UseExample(dir, "cube-corners");
-  r = RunProgram(dir.path(), "\n");
-  ASSERT_EQ(r.exit_code, 0) << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
+  ASSERT_TRUE(RunBatch(dir, "cube-quad"));
+  ASSERT_TRUE(RunBatch(dir, "cube-corners"));
   // The edge zone cut short: states deeper than five moves read -1.
-  UseExample(dir, "cube-edges", "  Ein%Mmax = 5");
-  r = RunProgram(dir.path(), "\n");
-  ASSERT_EQ(r.exit_code, 0) << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
+  ASSERT_TRUE(RunBatch(dir, "cube-edges", "  Ein%Mmax = 5"));
   EXPECT_EQ(fs::file_size(dir.file("CubeEdges-RrToDis.bim")), 185794560u);
-
-  UseExample(dir, "cube-scramble");
-  r = RunProgram(dir.path(), "\n");
-  ASSERT_EQ(r.exit_code, 0) << r.out;
-  const std::vector<int> scrambled = ScrambleResult(ReadFile(dir.file("CubeScramble-Summary.txt")));
-  ASSERT_EQ(scrambled.size(), 27u);
-  const std::string solve_nml = ReadFile((ExampleDir("cube-solve") / "cube-solve.nml").string());
-  EXPECT_EQ(ConfiguredAttitudes(solve_nml, 20), std::vector<int>(scrambled.begin(), scrambled.begin() + 20));
+  ExpectSolveStartsFromScramble(dir, "cube-scramble", "CubeScramble-Summary.txt", "cube-solve", 20);
 
   UseExample(dir, "cube-solve");
   std::vector<int> moves;
@@ -215,20 +214,7 @@ TEST(Examples, CubeChainQuadFirstThenCornersAndEdges) {
   EXPECT_GT(table[0].discord[0], 0);
   EXPECT_EQ(table[0].discord[1], -1);
   EXPECT_EQ(table[0].discord[2], -1);
-  while (table[0].discord[0] > 0) {
-    const int now = table[0].discord[0];
-    int chosen = 0;
-    for (const auto& [m, row] : table)
-      if (m != 0 && row.discord[0] == now - 1) {
-        chosen = m;
-        break;
-      }
-    ASSERT_NE(chosen, 0) << "no move lowers the quad's Discord " << now;
-    moves.push_back(chosen);
-    table = SolverTable(dir, moves, 3);
-    ASSERT_TRUE(table.count(0));
-    ASSERT_EQ(table[0].discord[0], now - 1);
-  }
+  FollowDiscordDown(dir, 0, 3, moves, table);
   // With the quad solved the corner zone, searched whole, always answers; a
   // "-" side move keeps the quad solved and changes the corners by one move.
   const int corners = table[0].discord[1];
