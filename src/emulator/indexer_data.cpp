@@ -67,7 +67,10 @@ struct Reader {
   template <typename Store>
   void Numbers(const char* section, int first, int count, bool (&seen)[21], Store store) {
     for (int block = first; block < first + count; ++block) {
-      std::int32_t v[25];
+      // Zeros for the items a '/' or a null value leaves as they were: a short
+      // block is refused (no home location 0, no location 0), never filled
+      // from the previous block.
+      std::int32_t v[25] = {};
       if (!io::ReadInts(unit, v, 25, &st)) Failed(section, block);
       const std::int32_t nV = Home(section, block, v[0], seen);
       for (int j = 1; j <= 24; ++j) store(*this, block, AlV[nV], j, v[j]);

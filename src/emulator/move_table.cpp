@@ -41,7 +41,10 @@ void ReadMoveTable() {
   // 27 x 24 blocks; the location and attitude read choose the slot, the
   // counters only count.
   for (int block = 1; block <= 27 * 24; ++block) {
-    std::int32_t v[22];
+    // A '/' or a null value leaves items as they were: start every block from
+    // zeros, which the checks below refuse, so that a short block never takes
+    // over the previous block's numbers.
+    std::int32_t v[22] = {};
     if (!io::ReadInts(unit, v, 22, &st)) {
       io::Close(unit);
       BadBlock(block, st.eof ? std::string("the file ends before this block is complete")

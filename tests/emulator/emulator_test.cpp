@@ -209,18 +209,20 @@ TEST_F(EmulatorTest, BadMoveTablesStopNamingFileAndBlock) {
     return s;
   };
   struct Case { const char* name; std::string text; const char* message; };
-  std::vector<std::string> badL = lines, badA = lines, badV = lines, twice = lines, cut = lines;
+  std::vector<std::string> badL = lines, badA = lines, badV = lines, twice = lines, cut = lines, slash = lines;
   badL[5 + 2] = " 28  3" + lines[5 + 2].substr(6);
   badA[5 + 0] = "  1 25" + lines[5].substr(6);
   badV[5 + 30] = lines[5 + 30].substr(0, lines[5 + 30].size() - 3) + " 25";
   twice[5 + 1] = lines[5];
   cut.resize(5 + 600);
+  slash[5 + 1] = "  1  2  2 /";  // a '/' ends the block early: the rest is not the previous block's
   const Case cases[] = {
       {"location", join(badL), "Data-Emulator.txt, block 3 of 648: home location 28 outside 1..27"},
       {"attitude", join(badA), "Data-Emulator.txt, block 1 of 648: attitude 25 outside 1..24"},
       {"value", join(badV), "Data-Emulator.txt, block 31 of 648: attitude 25 after move code 19 outside"},
       {"twice", join(twice), "Data-Emulator.txt, block 2 of 648: home location 1 with attitude 1 given a second"},
       {"short", join(cut), "Data-Emulator.txt, block 601 of 648: the file ends"},
+      {"slash", join(slash), "Data-Emulator.txt, block 2 of 648: attitude 0 after move code 1 outside 1..24"},
       {"header", "one\ntwo\n", "Data-Emulator.txt ends within its five header lines"},
   };
   for (const Case& c : cases) {

@@ -410,13 +410,15 @@ TEST_F(IndexerTest, BadIndexerDataStopsNamingFileAndBlock) {
   };
   // Line numbers (from 0) of the first block of each section.
   const int s1 = 5, s1e = 5 + 8 + 2, s2 = s1e + 12 + 4, s3 = s2 + 8 + 2 + 12 + 5;
-  std::vector<std::string> letter = lines, home = lines, loc = lines, twice = lines, cut = lines, missing = lines;
+  std::vector<std::string> letter = lines, home = lines, loc = lines, twice = lines, cut = lines, missing = lines,
+                           slash = lines;
   letter[s1 + 1].replace(letter[s1 + 1].find("'x'"), 3, "'y'");
   home[s1e] = " 21" + lines[s1e].substr(3);
   loc[s3 + 4] = lines[s3 + 4].substr(0, lines[s3 + 4].size() - 3) + " 21";
   twice[s2 + 2] = lines[s2 + 1];
   missing[s3 + 19] = lines[s3 + 18];  // home 19 twice, home 20 missing
   cut.resize(s3 + 10);
+  slash[s3 + 1] = "  2  2  6 /";  // a '/' ends the block early: the rest is not the previous block's
   struct Case { const char* name; std::string text; const char* message; };
   const Case cases[] = {
       {"letter", join(letter), "Data-Indexer.txt, section 1, block 2: letter 'y' for attitude 24 outside"},
@@ -425,6 +427,7 @@ TEST_F(IndexerTest, BadIndexerDataStopsNamingFileAndBlock) {
       {"twice", join(twice), "Data-Indexer.txt, section 2, block 3: home location 2 given a second time"},
       {"repeat", join(missing), "Data-Indexer.txt, section 3, block 20: home location 19 given a second time"},
       {"short", join(cut), "Data-Indexer.txt, section 3, block 11: the file ends"},
+      {"slash", join(slash), "Data-Indexer.txt, section 3, block 2: location 0 for attitude 3 outside 1..20"},
       {"header", "a\nb\nc\n", "Data-Indexer.txt ends within the free-text lines before section 1"},
   };
   Use2x2x2();
