@@ -16,6 +16,17 @@ MoveText ParseMoveText(std::string_view line, std::int8_t& m) {
   if (p == line.size()) return MoveText::Empty;
   if (line[p] == '/' || line[p] == ',') return MoveText::Keep;
 
+  // "r*c" stands for r equal values and "r*" for r null values; the read
+  // wants one, so it takes the first.
+  std::size_t r = p;
+  bool countAboveZero = false;
+  while (r < line.size() && line[r] >= '0' && line[r] <= '9') countAboveZero |= line[r++] != '0';
+  if (r > p && r < line.size() && line[r] == '*') {
+    if (!countAboveZero) return MoveText::Unreadable;
+    p = r + 1;
+    if (p == line.size() || Separator(line[p])) return MoveText::Keep;
+  }
+
   std::size_t q = p;
   bool negative = false;
   if (line[q] == '+' || line[q] == '-') negative = line[q++] == '-';

@@ -10,9 +10,9 @@ enum class MoveEntry { Number, Unreadable, Closed };
 
 // What one input line holds for a free-format read of one 8-bit integer.
 enum class MoveText {
-  Number,      // a whole number in -128..127, first on the line
+  Number,      // a whole number in -128..127, first on the line (also as "3*5")
   Empty,       // blanks only: a free-format read goes on to the next line
-  Keep,        // a slash or a null value: the number keeps its previous value
+  Keep,        // a slash or a null value (",", "2*"): the number keeps its previous value
   Unreadable,  // not a number, or one that an 8-bit integer cannot hold
 };
 MoveText ParseMoveText(std::string_view line, std::int8_t& m);
