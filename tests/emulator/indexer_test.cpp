@@ -1,6 +1,7 @@
 // Indexer: the index-space sizes of the real puzzle, the solved state, digit
 // arithmetic, the silent path against the traced one, trace lines, and the
 // data and configurations it must refuse.
+#include <algorithm>
 #include <map>
 #include <random>
 #include <set>
@@ -396,6 +397,75 @@ TEST_F(IndexerTest, FirstCallTraceAndSilence) {
   ASSERT_GE(wide.size(), 2u);
   EXPECT_EQ(wide[0], "Indexer: Import Data-Indexer.txt:  Alp(1:20):");
   EXPECT_EQ(wide[1], "Import AlV(nV): 2024.07.17.2055:");
+}
+
+// A zone of two edge cells, traced whole from the call's own first line: the
+// edge form of the location rows, every line of each level in its order, the
+// digits on the way back up.
+TEST_F(IndexerTest, EdgeZoneTraceLineByLine) {
+  Use3x3x3({9, 10}, 18);
+  SrRecord sr = Solved(2);
+  sr.VA[2] = 3;  // edge 10 in location 15, the third of its open attitudes
+  std::int64_t index = 0;
+  const std::vector<std::string> lines = TracedIndex(dir_, sr, index);
+  const auto from = std::find(lines.begin(), lines.end(), "Find the next address recursively:");
+  ASSERT_NE(from, lines.end());
+  const std::vector<std::string> traced(from, lines.end());
+  const std::string rows = "  9  | 10  | 11  | 12  | 13  | 14  | 15  | 16  | 17  | 18  | 19  | 20  |";
+  const std::string letters = " 1, 3, 2, 5, 4, 7, 6, 8, 9,10,12,11,14,13,16,15,18,17,19,20,21,22,23,24";
+  const std::vector<std::string> expected = {
+      "Find the next address recursively:",
+      "",
+      " 1:  9,17,12,14,13,10,11,20,17,12,13,10,11,14,18,16,15,19, 9,15,16,20,18,19",
+      " 2: 10,13,15,11,18,12, 9,18,19,11, 9,13,16,17,15,12,20,14,14,10,19,16,17,20",
+      "",
+      "Indexer   :  n nV",
+      "...start :  n =   1   Indexer() recursive initialization",
+      "",
+      "RubSize       =  3",
+      "Vtot          =  2",
+      "RV(1:Vtot)%nA =  1, 3,",
+      "RP( 0)%lavail =  1, 2, 3, 4, 5, 6, 7, 8, 9,10,11,12,13,14,15,16,17,18,19,20",
+      "",
+      "n  =  1 --------------------",
+      "nV =  9",
+      "nA =  1",
+      "RV( 0)%nlused =  0",
+      "RV( 1)%lavail =  1, 2, 3, 4, 5, 6, 7, 8, 9,10,11,12,13,14,15,16,17,18,19,20",
+      "9:20 locations: / still open / RV( 1)%nAl:",
+      rows,
+      rows,
+      letters,
+      "RV( 1)%nLused =  9",
+      "RV( 1)%nAu    =  1, 2, 3, 4, 5, 6, 7, 8, 9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24",
+      "RV( 1)%nAavail = 24",
+      "RV( 1)%nAcount =  1",
+      "pre-recur:  1  9 24                     1",
+      "",
+      "n  =  2 --------------------",
+      "nV = 10",
+      "nA =  3",
+      "RV( 1)%nlused =  9",
+      "RV( 2)%lavail =  1, 2, 3, 4, 5, 6, 7, 8, 0,10,11,12,13,14,15,16,17,18,19,20",
+      "9:20 locations: / still open / RV( 2)%nAl:",
+      rows,
+      "  0" + rows.substr(3),
+      letters,
+      "RV( 2)%nLused = 15",
+      "RV( 2)%nAu    =  1, 2, 3, 4, 5, 6, 8, 9,10,12,13,14,15,16,17,18,19,20,21,22,23,24, 0, 0",
+      "RV( 2)%nAavail = 22",
+      "RV( 2)%nAcount =  3",
+      "pre-recur:  2 10 22                     3",
+      "full-in  :  2 10                        1                                 1",
+      "de-recur :  2 10 22                    22   *  2 + ^> =                     3",
+      "de-recur :  1  9 24                   528   *  0 + ^> =                     3",
+      "                 \\sx\\qn\\qd\\tr\\bl\\ml\\th\\hn\\         \\sx\\qn\\qd\\tr\\bl\\ml\\th\\hn\\",
+      "                 ^25^22^18^15^12^9 ^6 ^3 ^0        ^25^22^18^15^12^9 ^6 ^3 ^0",
+  };
+  EXPECT_EQ(traced, expected);
+  EXPECT_EQ(index, 3);
+  EXPECT_EQ(sr.H8, 3);
+  EXPECT_EQ(zq::nRaccum8, 24 * 22);
 }
 
 // ------------------------------------------------------------ refusals
