@@ -41,6 +41,9 @@ int OpenTable(const char* file) {
 }
 
 void ReadRow(int unit, const char* file, const std::string& where, std::int32_t (&row)[24]) {
+  // A slash ends a free-format read and leaves the rest of the row as it was:
+  // cleared, such a row fails the range check instead of repeating the row before.
+  for (std::int32_t& v : row) v = 0;
   io::IoStatus st;
   if (!io::ReadInts(unit, row, 24, &st)) {
     io::Close(unit);
