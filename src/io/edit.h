@@ -45,53 +45,86 @@ inline constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+inline constexpr std::uint64_t kPowersOf10[20] = {
+    1ull,         10ull,         100ull,         1000ull,         10000ull,
+    100000ull,    1000000ull,    10000000ull,    100000000ull,    1000000000ull,
+    10000000000ull, 100000000000ull, 1000000000000ull, 10000000000000ull, 100000000000000ull,
+    1000000000000000ull, 10000000000000000ull, 100000000000000000ull, 1000000000000000000ull,
+    10000000000000000000ull};
+
+// How many decimal digits a magnitude has (one for zero), without a loop:
+// the bit length gives log10 to within one, a table settles it.
+inline int DigitCount(std::uint64_t mag) {
+  const std::uint64_t x = mag | 1;  // powers of ten are even: the low bit never matters
+  const int bits = 64 - __builtin_clzll(x);
+  const int t = (bits * 1233) >> 12;  // 1233 / 4096 is just above log10(2)
+  return t + 1 - (x < kPowersOf10[t] ? 1 : 0);
+}
+
 // The decimal digits of a magnitude, written backwards from `end`, two at a
-// time; returns the count.
+// time; returns the count. Most magnitudes fit 32 bits, where a division by
+// 100 is one multiplication.
 inline int Digits(std::uint64_t mag, char* end) {
   char* q = end;
-  while (mag >= 100) {
+  while (mag > 0xFFFFFFFFu) {
     const unsigned pair = static_cast<unsigned>(mag % 100) * 2;
     mag /= 100;
-    *--q = kDigitPairs[pair + 1];
-    *--q = kDigitPairs[pair];
+    q -= 2;
+    std::memcpy(q, kDigitPairs + pair, 2);
   }
-  if (mag >= 10) {
-    const unsigned pair = static_cast<unsigned>(mag) * 2;
-    *--q = kDigitPairs[pair + 1];
-    *--q = kDigitPairs[pair];
+  auto v = static_cast<std::uint32_t>(mag);
+  while (v >= 100) {
+    const std::uint32_t rest = v / 100;
+    const unsigned pair = (v - rest * 100) * 2;
+    v = rest;
+    q -= 2;
+    std::memcpy(q, kDigitPairs + pair, 2);
+  }
+  if (v >= 10) {
+    q -= 2;
+    std::memcpy(q, kDigitPairs + v * 2, 2);
   } else {
-    *--q = static_cast<char>('0' + mag);
+    *--q = static_cast<char>('0' + v);
   }
   return static_cast<int>(end - q);
 }
 
+// The widest Iw.m field built in place, and its largest m.
+inline constexpr int kQuickIntWidth = 32;
+inline constexpr int kQuickIntDigits = 20;
+
+// Iw.m for 1 <= w <= kQuickIntWidth, m <= kQuickIntDigits, not the blank
+// field of Iw.0 with zero: laid at p, which has room for kQuickIntWidth
+// characters; returns the end of the field. The field is first blanked with a
+// fixed-size store, then the digits go in from its right end.
+inline char* PutQuickInt(char* p, std::int64_t v, int w, int m, bool plus) {
+  const std::uint64_t mag = v < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+  const int nd = DigitCount(mag);
+  const int ndig = nd > m ? nd : m;
+  const int need = ndig + ((v < 0 || plus) ? 1 : 0);
+  if (need > w) {
+    std::memset(p, '*', kQuickIntWidth);
+    return p + w;
+  }
+  std::memset(p, ' ', kQuickIntWidth);
+  char* end = p + w;
+  Digits(mag, end);
+  if (ndig > nd) std::memset(end - ndig, '0', static_cast<std::size_t>(ndig - nd));
+  if (v < 0) {
+    end[-ndig - 1] = '-';
+  } else if (plus) {
+    end[-ndig - 1] = '+';
+  }
+  return end;
+}
+
 inline void EditInt(TextBuf& out, std::int64_t v, int w, int m, bool plus) {
-  constexpr int kQuick = 32;
-  if (w > kQuick || m > 20 || (v == 0 && m == 0)) {
+  if (w < 1 || w > kQuickIntWidth || m > kQuickIntDigits || (v == 0 && m == 0)) {
     EditIntSlow(out, v, w, m, plus);
     return;
   }
-  const std::uint64_t mag = v < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-  // Built right-aligned in a blank scratch, then moved with one fixed-size
-  // copy; the scratch runs on past the field's end so the copy stays inside it.
-  char buf[2 * kQuick];
-  std::memset(buf, ' ', sizeof buf);
-  char* end = buf + kQuick;
-  char* q = end - Digits(mag, end);
-  while (end - q < m) *--q = '0';
-  if (v < 0) {
-    *--q = '-';
-  } else if (plus) {
-    *--q = '+';
-  }
-  const int need = static_cast<int>(end - q);
-  const int width = w == 0 ? need : w;
-  if (need > width) {
-    EditStars(out, width);
-    return;
-  }
-  std::memcpy(out.Room(kQuick), end - width, kQuick);
-  out.Commit(static_cast<std::size_t>(width));
+  char* p = out.Room(kQuickIntWidth);
+  out.Commit(static_cast<std::size_t>(PutQuickInt(p, v, w, m, plus) - p));
 }
 
 }  // namespace zq::io

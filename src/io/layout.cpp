@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "io/edit.h"
 #include "io/io.h"
 #include "io/units.h"
 
@@ -339,6 +340,73 @@ void FoldLiterals(Layout& l) {
   l.revert = revert;
 }
 
+// Chooses each step's op (layout.h). Runs after the texts are final.
+void CompileOps(Layout& l) {
+  std::vector<Op> ops;
+  std::vector<int> at(l.steps.size() + 1);  // step index -> op index
+  ops.reserve(l.steps.size() + 1);
+  for (std::size_t k = 0; k < l.steps.size(); ++k) {
+    const Step& s = l.steps[k];
+    at[k] = static_cast<int>(ops.size());
+    Op o{OpCode::Data};
+    o.kind = s.kind;
+    o.each = s.each && s.repeat > 1;
+    o.repeat = s.repeat;
+    o.w = s.w;
+    o.d = s.d;
+    o.arg = static_cast<std::uint32_t>(s.arg);
+    o.len = static_cast<std::uint32_t>(s.len);
+    switch (s.kind) {
+      case StepKind::Int:
+        if (s.repeat == 1 && s.w >= 1 && s.w <= kQuickIntWidth && s.d >= 1 && s.d <= kQuickIntDigits) {
+          o.code = OpCode::QuickInt;
+        }
+        break;
+      case StepKind::Chars:
+        if (s.repeat == 1) {
+          o.code = OpCode::OneChars;
+        } else if (s.w == 1) {
+          o.code = OpCode::CharsRun;
+        }
+        break;
+      case StepKind::Real: break;
+      case StepKind::Text:
+        // A text right before a colon is written by the colon.
+        if (s.repeat == 1 && k + 1 < l.steps.size() && l.steps[k + 1].kind == StepKind::Colon) {
+          o.code = OpCode::Colon;
+          o.each = true;  // marks the text that rides along
+          ops.push_back(o);
+          at[++k] = static_cast<int>(ops.size()) - 1;
+          continue;
+        }
+        o.code = OpCode::Text;
+        break;
+      case StepKind::Blanks: o.code = OpCode::Blanks; break;
+      case StepKind::NewLine: o.code = OpCode::NewLine; break;
+      case StepKind::Colon:
+        o.code = OpCode::Colon;
+        o.len = 0;
+        o.arg = 0;
+        break;
+      case StepKind::Hold: o.code = OpCode::Hold; break;
+      case StepKind::PlusOn: o.code = OpCode::PlusOn; break;
+      case StepKind::PlusOff: o.code = OpCode::PlusOff; break;
+      case StepKind::Open: o.code = OpCode::Open; break;
+      case StepKind::Close: o.code = OpCode::Close; break;
+    }
+    const std::uint32_t field = o.code == OpCode::QuickInt ? static_cast<std::uint32_t>(kQuickIntWidth) : static_cast<std::uint32_t>(s.w);
+    o.room = o.len + field;
+    ops.push_back(o);
+  }
+  at[l.steps.size()] = static_cast<int>(ops.size());
+  ops.push_back(Op{OpCode::End});
+  for (Op& o : ops) {
+    if (o.code == OpCode::Open || o.code == OpCode::Close) o.arg = static_cast<std::uint32_t>(at[o.arg]);
+  }
+  l.op_revert = at[static_cast<std::size_t>(l.revert)];
+  l.ops = std::move(ops);
+}
+
 }  // namespace
 
 bool ParseLayout(std::string_view text, Layout& out, std::string& error) {
@@ -347,6 +415,8 @@ bool ParseLayout(std::string_view text, Layout& out, std::string& error) {
   Parser p(text, out, error);
   if (!p.Run()) return false;
   FoldLiterals(out);
+  out.texts.append(kTextPad, ' ');
+  CompileOps(out);
   return true;
 }
 

@@ -18,6 +18,7 @@
 // rightmost top-level group, or step 0.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -59,14 +60,54 @@ inline constexpr int kMaxDepth = 16;
 // The product of nested repeat counts: bounds the work of one pass.
 inline constexpr std::int64_t kMaxPasses = 10000000;
 
+// The steps once more, in the form the output walk runs: each step gets the
+// operation that suits it best, so that the usual record-line items (a short
+// text, then one integer or one text field; a1 repeated over the characters
+// of a name) are one branch each, and a text right before a colon rides along
+// with the colon. Ops point into Layout::texts and at each other by index.
+enum class OpCode : std::uint8_t {
+  QuickInt,  // prefix, then one Iw.m with 1 <= w <= 32, 1 <= m <= 20
+  OneChars,  // prefix, then one Aw
+  CharsRun,  // A1 repeated: prefix (once, or before each) and one character each time
+  Data,      // any other data step: the general path
+  Text,      // characters [arg, arg + len), `repeat` times
+  Blanks,    // w blanks
+  NewLine,   // `repeat` line ends
+  Colon,     // ':'; with `each`, the text [arg, arg + len) that came right before it
+  Hold,
+  PlusOn,
+  PlusOff,
+  Open,      // arg: index of its Close
+  Close,     // arg: index of its Open
+  End,       // the end of the layout: revert or finish
+};
+
+struct Op {
+  OpCode code;
+  StepKind kind = StepKind::Text;  // Data: the step's own kind
+  bool each = false;
+  std::int32_t repeat = 1;
+  std::int32_t w = 0;
+  std::int32_t d = 0;
+  std::uint32_t arg = 0;
+  std::uint32_t len = 0;
+  std::uint32_t room = 0;  // characters the op may write before its first value (prefix and field)
+};
+
+// The texts of a parsed layout run on for this many blanks past their last
+// character, so that the walk may move a short text with one fixed-size copy.
+inline constexpr std::size_t kTextPad = 16;
+
 class Layout {
  public:
   std::string source;        // the layout string as given
   std::vector<Step> steps;
-  std::string texts;         // the characters of every Text step
+  std::string texts;         // the characters of every Text step, then kTextPad blanks
   int revert = 0;            // where processing resumes at the closing parenthesis
   bool has_data = false;     // the layout holds an I, F or A item
   bool revert_has_data = false;  // ... from the reversion point on
+  std::vector<Op> ops;       // the steps as the walk runs them, ending in End
+  int op_revert = 0;         // the op of the reversion point
 };
 
 // Parses `text`; on a fault fills `error` (the fault and its 1-based column)

@@ -63,6 +63,14 @@ class TextBuf {
     if (capacity > cap_) Grow(capacity - size_);
   }
 
+  // For the output walk, which keeps its write position in a local pointer
+  // (a store through a char* may alias any member, so the compiler would
+  // otherwise reload size_ and cap_ after every character) and tells the
+  // buffer where it stopped once, at the end.
+  char* End() { return mem_.get() + size_; }
+  char* Limit() { return mem_.get() + cap_; }
+  void SetEnd(const char* p) { size_ = static_cast<std::size_t>(p - mem_.get()); }
+
  private:
   static constexpr std::size_t kSmall = 16;
 
