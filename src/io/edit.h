@@ -52,15 +52,6 @@ inline constexpr std::uint64_t kPowersOf10[20] = {
     1000000000000000ull, 10000000000000000ull, 100000000000000000ull, 1000000000000000000ull,
     10000000000000000000ull};
 
-// How many decimal digits a magnitude has (one for zero), without a loop:
-// the bit length gives log10 to within one, a table settles it.
-inline int DigitCount(std::uint64_t mag) {
-  const std::uint64_t x = mag | 1;  // powers of ten are even: the low bit never matters
-  const int bits = 64 - __builtin_clzll(x);
-  const int t = (bits * 1233) >> 12;  // 1233 / 4096 is just above log10(2)
-  return t + 1 - (x < kPowersOf10[t] ? 1 : 0);
-}
-
 // The decimal digits of a magnitude, written backwards from `end`, two at a
 // time; returns the count. Most magnitudes fit 32 bits, where a division by
 // 100 is one multiplication.
@@ -73,12 +64,24 @@ inline int Digits(std::uint64_t mag, char* end) {
     std::memcpy(q, kDigitPairs + pair, 2);
   }
   auto v = static_cast<std::uint32_t>(mag);
-  while (v >= 100) {
-    const std::uint32_t rest = v / 100;
-    const unsigned pair = (v - rest * 100) * 2;
+  // Four digits a step: the split of the four into two pairs needs no
+  // division ((x * 5243) >> 19 is x / 100 for x < 10000).
+  while (v >= 10000) {
+    const std::uint32_t rest = v / 10000;
+    const std::uint32_t four = v - rest * 10000;
+    const std::uint32_t hi = (four * 5243) >> 19;
+    const std::uint32_t lo = four - hi * 100;
     v = rest;
+    q -= 4;
+    std::memcpy(q, kDigitPairs + hi * 2, 2);
+    std::memcpy(q + 2, kDigitPairs + lo * 2, 2);
+  }
+  if (v >= 100) {
+    const std::uint32_t hi = (v * 5243) >> 19;
+    const std::uint32_t lo = v - hi * 100;
+    v = hi;
     q -= 2;
-    std::memcpy(q, kDigitPairs + pair, 2);
+    std::memcpy(q, kDigitPairs + lo * 2, 2);
   }
   if (v >= 10) {
     q -= 2;
@@ -99,17 +102,21 @@ inline constexpr int kQuickIntDigits = 20;
 // fixed-size store, then the digits go in from its right end.
 inline char* PutQuickInt(char* p, std::int64_t v, int w, int m, bool plus) {
   const std::uint64_t mag = v < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-  const int nd = DigitCount(mag);
-  const int ndig = nd > m ? nd : m;
-  const int need = ndig + ((v < 0 || plus) ? 1 : 0);
-  if (need > w) {
+  const bool sign = v < 0 || plus;
+  // The columns left for digits; the field overflows when fewer than m, or
+  // when the magnitude has more digits than that (never past 19 columns).
+  const int room = w - (sign ? 1 : 0);
+  if (room < m || (room < 20 && mag >= kPowersOf10[room])) {
     std::memset(p, '*', kQuickIntWidth);
     return p + w;
   }
   std::memset(p, ' ', kQuickIntWidth);
   char* end = p + w;
-  Digits(mag, end);
-  if (ndig > nd) std::memset(end - ndig, '0', static_cast<std::size_t>(ndig - nd));
+  int ndig = Digits(mag, end);
+  if (ndig < m) {
+    std::memset(end - m, '0', static_cast<std::size_t>(m - ndig));
+    ndig = m;
+  }
   if (v < 0) {
     end[-ndig - 1] = '-';
   } else if (plus) {

@@ -124,7 +124,14 @@ struct Values {
 // the wrong kind for its edit shows as asterisks: a text for I or F, a number
 // for A, a real for I (it is not cut to an integer unasked). The pen has room
 // for the field when its width is fixed.
-[[gnu::noinline]] Pen EditValue(TextBuf& buf, Pen pen, const Op& o, Values& vals, bool plus) {
+// Pen and values go in and come back by value, so that the walk's own copies
+// stay in registers.
+struct Edited {
+  Pen pen;
+  Values vals;
+};
+
+[[gnu::noinline]] Edited EditValue(TextBuf& buf, Pen pen, const Op& o, Values vals, bool plus) {
   const Item& item = *vals.it;
   const Item::Kind k = item.kind;
   const std::size_t sub = vals.sub;
@@ -179,7 +186,13 @@ struct Values {
     std::memset(pen.p, '*', stars);
     pen.p += stars;
   }
-  return pen;
+  return {pen, vals};
+}
+
+[[gnu::always_inline]] inline void Edit(TextBuf& buf, Pen& pen, const Op& o, Values& vals, bool plus) {
+  const Edited e = EditValue(buf, pen, o, vals, plus);
+  pen = e.pen;
+  vals = e.vals;
 }
 
 // One write into `buf`; true when it ended at a backslash (the line stays open).
@@ -214,7 +227,7 @@ bool Walk(const Layout& l, std::span<const Item> items, TextBuf& buf) {
           pen.p = PutQuickInt(pen.p, vals.it->i, o.w, o.d, plus);
           vals.NextItem();
         } else {
-          pen = EditValue(buf, pen, o, vals, plus);
+          Edit(buf, pen, o, vals, plus);
         }
         held = false;
         break;
@@ -230,7 +243,7 @@ bool Walk(const Layout& l, std::span<const Item> items, TextBuf& buf) {
           pen.p += o.w;
           vals.NextItem();
         } else {
-          pen = EditValue(buf, pen, o, vals, plus);
+          Edit(buf, pen, o, vals, plus);
         }
         held = false;
         break;
@@ -268,7 +281,7 @@ bool Walk(const Layout& l, std::span<const Item> items, TextBuf& buf) {
             vals.sub += k;
             if (vals.sub >= vals.it->n) vals.NextItem();
           } else {
-            pen = EditValue(buf, pen, o, vals, plus);
+            Edit(buf, pen, o, vals, plus);
           }
         } while (--r > 0);
         held = false;
@@ -288,7 +301,7 @@ bool Walk(const Layout& l, std::span<const Item> items, TextBuf& buf) {
           Need(buf, pen, step_len + static_cast<std::size_t>(o.w));
           pen.p = PutLiteral(pen.p, pre, step_len);
           if (!vals.Left()) goto done;
-          pen = EditValue(buf, pen, o, vals, plus);
+          Edit(buf, pen, o, vals, plus);
         } while (--r > 0);
         held = false;
         break;
