@@ -10,6 +10,7 @@
 
 #include "io/io.h"
 #include "io/layout.h"
+#include "testutil.h"
 
 namespace zq::io {
 namespace {
@@ -135,6 +136,70 @@ TEST(LayoutWrite, IntegerFields) {
       {"(i6.5)", {-42}, "-00042"},
       {"(3i3)", {Item::Ints(std::vector<std::int8_t>{-128, 127, 0}.data(), 3)}, "***127  0"},
   });
+}
+
+// The walk builds the usual fields in place (integers up to 32 columns, a
+// text cut or padded, a1 taken a run of characters at a time): their edges.
+TEST(LayoutWrite, FieldsBuiltInPlace) {
+  const std::int64_t big = std::numeric_limits<std::int64_t>::max();
+  const std::int64_t small = std::numeric_limits<std::int64_t>::min();
+  CheckAll({
+      {"(i3)", {999}, "999"},
+      {"(i3)", {1000}, "***"},
+      {"(i3)", {-99}, "-99"},
+      {"(i3)", {-100}, "***"},
+      {"(i8)", {12345678}, "12345678"},
+      {"(i8)", {-1234567}, "-1234567"},
+      {"(i4.4)", {12}, "0012"},
+      {"(i21.20)", {-1}, "-00000000000000000001"},
+      // Either side of 32 bits, where the digits change their arithmetic.
+      {"(i10)", {std::int64_t{4294967295}}, "4294967295"},
+      {"(i10)", {std::int64_t{4294967296}}, "4294967296"},
+      {"(i10)", {std::int64_t{-4294967296}}, "**********"},
+      {"(i11)", {std::int64_t{-4294967296}}, "-4294967296"},
+      {"(SP,i20)", {big}, "+9223372036854775807"},
+      {"(SP,i19)", {big}, "*******************"},
+      {"(i32)", {small}, std::string(12, ' ') + "-9223372036854775808"},
+      {"(a20,'|',a17,'|',a16,'|',a3)", {"abcdefghijklmnopq", "abcdefghijklmnopq", "abcdefghijklmnopq", "ab"},
+       "   abcdefghijklmnopq|abcdefghijklmnopq|abcdefghijklmnop| ab"},
+      // a1 runs across sequences, an empty one, a text and a number.
+      {"(10(1x,a1))", {Item::Chars("abc"), Item::Chars(""), Item::Chars("de"), "xyz", 5}, " a b c d e x * "},
+      {"('[',5a1,']')", {Item::Chars("ab"), Item::Chars("cdefg")}, "[abcde]\n[fg"},
+      {"(3a2)", {Item::Chars("ab"), "cde"}, " a bcd"},
+      {"(a1,a)", {Item::Chars("xy")}, "xy"},
+  });
+}
+
+// Lines far longer than the buffer a write starts with.
+TEST(LayoutWrite, LongLines) {
+  std::string chars;
+  for (int k = 0; k < 700; ++k) chars += static_cast<char>('a' + k % 26);
+  std::string spaced;
+  for (char c : chars) spaced += std::string(" ") + c;
+  const std::string text(10000, 't');
+  CheckAll({
+      {"(700a1)", {Item::Chars(chars)}, chars},
+      {"(700(1x,a1))", {Item::Chars(chars)}, spaced},
+      {"(800(1x,a1))", {Item::Chars(chars)}, spaced + " "},
+      {"(a,'|')", {text}, text + "|"},
+      {"(5000x,'|')", {}, std::string(5000, ' ') + "|"},
+      {"(i5,9000('-'))", {1}, "    1" + std::string(9000, '-')},
+  });
+}
+
+// Whether a write leaves its line open shows in where the next write goes.
+TEST(LayoutWrite, HoldThenColon) {
+  zqtest::TempDir dir;
+  const std::string name = dir.file("held.txt");
+  ASSERT_TRUE(Open(30, name, {Status::Replace, Access::Sequential, Action::Write}));
+  Write(30, "(i2,\\,:,i3)", {1});  // the colon that ends the write keeps the hold
+  Write(30, "('|')");
+  Write(30, "(i2,\\,'x',:,i3)", {1});  // a text after the hold ends it
+  Write(30, "('|')");
+  Write(30, "(i2,\\,1x,:,i3)", {1});
+  Write(30, "('|')");
+  Close(30);
+  EXPECT_EQ(zqtest::ReadFile(name), " 1|\n 1x\n|\n 1 \n|\n");
 }
 
 TEST(LayoutWrite, RealFieldsRoundOnTheBinaryValue) {
