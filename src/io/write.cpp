@@ -211,6 +211,8 @@ bool Walk(const Layout& l, std::span<const Item> items, TextBuf& buf) {
   const Op* const ops = l.ops.data();
   const char* const texts = l.texts.data();
   const Op* op = ops;
+  // A layout that ParseLayout did not finish has no ops: it writes nothing.
+  if (l.ops.empty()) goto done;
   for (;;) {
     const Op& o = *op;
     switch (o.code) {
@@ -352,6 +354,8 @@ bool Walk(const Layout& l, std::span<const Item> items, TextBuf& buf) {
         held = false;
         op = ops + l.op_revert;
         continue;
+      default:
+        __builtin_unreachable();  // CompileOps gives every op one of the codes above
     }
     ++op;
   }
