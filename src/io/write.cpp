@@ -1,4 +1,4 @@
-// Formatted output: the walk of a layout's steps against a list of items.
+// Formatted output: the walk of a layout's ops (layout.h) against a list of items.
 //
 // The walk follows the rules of layout strings: text, X and '/' are written
 // as they are met; I, F and A take the next value; when the values run out the
@@ -123,9 +123,8 @@ struct Values {
 // One value into one field of the data step `o`; values are left. An item of
 // the wrong kind for its edit shows as asterisks: a text for I or F, a number
 // for A, a real for I (it is not cut to an integer unasked). The pen has room
-// for the field when its width is fixed.
-// Pen and values go in and come back by value, so that the walk's own copies
-// stay in registers.
+// for the field when its width is fixed. Pen and values go in and come back
+// by value, so that the walk's own copies stay in registers.
 struct Edited {
   Pen pen;
   Values vals;
@@ -171,7 +170,7 @@ struct Edited {
     const std::size_t len = item.n;
     if (w == 0) {
       if (static_cast<std::size_t>(pen.lim - pen.p) < len + kSlack) pen = GrowPen(buf, pen.p, len);
-      std::memcpy(pen.p, item.p, len);
+      if (len > 0) std::memcpy(pen.p, item.p, len);  // an empty text may have no characters at all
       pen.p += len;
     } else if (len < w) {
       std::memset(pen.p, ' ', w - len);
@@ -211,7 +210,7 @@ bool Walk(const Layout& l, std::span<const Item> items, TextBuf& buf) {
   const Op* const ops = l.ops.data();
   const char* const texts = l.texts.data();
   const Op* op = ops;
-  // A layout that ParseLayout did not finish has no ops: it writes nothing.
+  // A layout that ParseLayout did not finish has no ops: it writes only the line end.
   if (l.ops.empty()) goto done;
   for (;;) {
     const Op& o = *op;
