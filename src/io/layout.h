@@ -1,5 +1,5 @@
-// A parsed layout string: a flat program of steps that the output walk
-// (write.cpp) runs once per write.
+// A parsed layout string: a flat program of steps, and the same program as
+// ops, the form the output walk (write.cpp) runs once per write.
 //
 // "('Clock',SP,i3.2,S,':',f31.3,' sec')" becomes
 //
@@ -84,14 +84,14 @@ enum class OpCode : std::uint8_t {
 
 struct Op {
   OpCode code;
-  StepKind kind = StepKind::Text;  // Data: the step's own kind
+  StepKind kind = StepKind::Text;  // data ops: the step's edit (Int, Real or Chars)
   bool each = false;
   std::int32_t repeat = 1;
   std::int32_t w = 0;
   std::int32_t d = 0;
   std::uint32_t arg = 0;
   std::uint32_t len = 0;
-  std::uint32_t room = 0;  // characters the op may write before its first value (prefix and field)
+  std::uint32_t room = 0;  // QuickInt, OneChars: the most the op writes (prefix and field)
 };
 
 // The texts of a parsed layout run on for this many blanks past their last
