@@ -22,24 +22,9 @@ using zq::AttVec;
 using Discords = zq::Arr<std::int32_t, 0, 9>;
 namespace fs = std::filesystem;
 
-AttVec Solved(int cells) {
-  AttVec v{};
-  for (int i = 1; i <= cells; ++i) v[i] = 1;
-  return v;
-}
 
-class AtoDFaultTest : public WithZoneFiles {
+class AtoDFaultTest : public WithFreshAtoD {
  protected:
-  void SetUp() override {
-    WithZoneFiles::SetUp();
-    zq::ResetConfiguration();
-    zq::ResetAtoD();
-    zq::ResetIndexer();
-  }
-  void TearDown() override {
-    zq::ResetAtoD();
-    zq::ResetConfiguration();
-  }
 
   // Zone 1 is the good Pocket3 zone; zone 2 the one under test.
   std::string LoadWithSecond(const std::string& file, int number = 2) {

@@ -17,24 +17,9 @@ namespace {
 using zq::AttVec;
 using Discords = zq::Arr<std::int32_t, 0, 9>;
 
-AttVec Solved(int cells) {
-  AttVec v{};
-  for (int i = 1; i <= cells; ++i) v[i] = 1;
-  return v;
-}
 
-class AtoDTest : public WithZoneFiles {
+class AtoDTest : public WithFreshAtoD {
  protected:
-  void SetUp() override {
-    WithZoneFiles::SetUp();
-    zq::ResetConfiguration();
-    zq::ResetAtoD();
-    zq::ResetIndexer();
-  }
-  void TearDown() override {
-    zq::ResetAtoD();
-    zq::ResetConfiguration();
-  }
 
   // Configures the zones (zone number, record file) and makes the first call.
   // Returns what that call printed on the console.

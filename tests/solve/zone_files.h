@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "concat/concatenate.h"
 #include "config/ein.h"
+#include "emulator/indexer.h"
+#include "solve/atod.h"
 #include "testutil.h"
 #include "workout/search_files.h"
 
@@ -113,6 +116,29 @@ class WithZoneFiles : public testing::Test {
   // exit() must not remove the folder that the parent goes on using.
   static inline TempDir* dir_ = nullptr;
   static inline bool ready_ = false;
+};
+
+// A solved attitude vector of `cells` cells, numbered by home location.
+inline zq::AttVec Solved(int cells) {
+  zq::AttVec v{};
+  for (int i = 1; i <= cells; ++i) v[i] = 1;
+  return v;
+}
+
+// Each test starts the discord lookup, the indexer and Ein from their
+// program-start state, over the shared zone files.
+class WithFreshAtoD : public WithZoneFiles {
+ protected:
+  void SetUp() override {
+    WithZoneFiles::SetUp();
+    zq::ResetConfiguration();
+    zq::ResetAtoD();
+    zq::ResetIndexer();
+  }
+  void TearDown() override {
+    zq::ResetAtoD();
+    zq::ResetConfiguration();
+  }
 };
 
 }  // namespace zqtest
