@@ -22,10 +22,8 @@ using zq::AttVec;
 using Discords = zq::Arr<std::int32_t, 0, 9>;
 namespace fs = std::filesystem;
 
-
 class AtoDFaultTest : public WithFreshAtoD {
  protected:
-
   // Zone 1 is the good Pocket3 zone; zone 2 the one under test.
   std::string LoadWithSecond(const std::string& file, int number = 2) {
     zq::Ein.Ztot = 2;

@@ -17,10 +17,8 @@ namespace {
 using zq::AttVec;
 using Discords = zq::Arr<std::int32_t, 0, 9>;
 
-
 class AtoDTest : public WithFreshAtoD {
  protected:
-
   // Configures the zones (zone number, record file) and makes the first call.
   // Returns what that call printed on the console.
   std::string Load(const std::vector<std::pair<int, std::string>>& zones) {
