@@ -16,6 +16,15 @@
 // The tables depend only on the configuration (Ein%Vtot, Ein%V and Work
 // RubSize, Ctot; RVbase also on Ein%VA) and are rebuilt, with RVbase, when a
 // cheap comparison at each call sees any of these change.
+//
+// In the usual configurations the radices do not even depend on the state:
+// an earlier cell i, wherever it sits among the locations it can reach, blocks
+// the same number c(n,i) of cell n's attitudes (3 corner attitudes per corner,
+// 2 edge attitudes per edge, none of the other kind). As long as the cells of
+// a state sit in distinct locations outside the withheld ones, radix n is then
+// fixed, and the index is a sum of independent products rank * weight with
+// the weights (products of later radices) built once. A state whose cells
+// meet (never a reachable one) takes the general walk.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -55,6 +64,18 @@ Configuration gBuiltFor{};
 std::uint32_t gWithheld = 0;
 SilentCell gCells[21];
 
+// The fixed radices, when the configuration has them: radix and weight
+// (product of the later radices, wrapped to 64 bits as the traced sums are)
+// of each cell, their product and whether its exact value passes the 64-bit
+// range.
+bool gFixedRadices = false;
+std::int32_t gRadix[21];
+std::uint64_t gWeight[21];
+std::int64_t gFixedProduct = 1;
+bool gFixedOverflows = false;
+bool gCountInstruction = false;  // whether the processor counts bits itself
+bool HasCountInstruction();
+
 void Snapshot(Configuration& c) {
   c = Configuration{};
   c.Vtot = Ein.Vtot;
@@ -68,8 +89,13 @@ void Snapshot(Configuration& c) {
 
 bool Unchanged(const Configuration& c) {
   if (c.Vtot != Ein.Vtot || c.RubSize != Work.RubSize || c.Ctot != Work.Ctot) return false;
+  // A fixed run of 20 entries with the unused ones masked off: no loop
+  // bounds to settle at each call (a built configuration has Vtot <= 20).
   std::int32_t diff = 0;
-  for (int n = 1; n <= c.Vtot; ++n) diff |= (c.V[n] ^ Ein.V[n]) | (c.VA[n] ^ Ein.VA[n]);
+  for (int n = 1; n <= 20; ++n) {
+    const std::int32_t inPlay = n <= c.Vtot ? -1 : 0;
+    diff |= ((c.V[n] ^ Ein.V[n]) | (c.VA[n] ^ Ein.VA[n])) & inPlay;
+  }
   return diff == 0;
 }
 
@@ -83,6 +109,48 @@ struct BitCounts {
   int operator()(std::uint32_t mask) const { return of[mask & 0xFFFu] + of[(mask >> 12) & 0xFFFu]; }
 };
 constexpr BitCounts kBitCount{};
+
+// The attitudes of cell n that each location takes (bit a-1 for attitude a).
+std::uint32_t gByLocation[21][21];
+
+// Decides whether the configuration has fixed radices and, if so, builds them.
+void FixRadices() {
+  gFixedRadices = true;
+  const int vtot = Ein.Vtot;
+  for (int n = 1; n <= vtot; ++n) {
+    std::int32_t radix = 1;
+    if (gCells[n].scanned) {
+      std::uint32_t blocked = 0;
+      for (int L = 1; L <= 20; ++L)
+        if (gWithheld >> (L - 1) & 1u) blocked |= gByLocation[n][L];
+      radix = 24 - kBitCount(blocked);
+      for (int i = 1; i < n; ++i) {
+        // The locations cell i can take outside the withheld ones must all
+        // block the same number of cell n's attitudes.
+        int blockedByI = -1;
+        for (int a = 1; a <= 24; ++a) {
+          const int L = gCells[i].location[a];
+          if (gWithheld >> (L - 1) & 1u) continue;
+          const int c = kBitCount(gByLocation[n][L]);
+          if (blockedByI >= 0 && c != blockedByI) gFixedRadices = false;
+          blockedByI = c;
+        }
+        if (blockedByI > 0) radix -= blockedByI;
+      }
+    }
+    gRadix[n] = radix;
+  }
+  if (!gFixedRadices) return;
+  std::uint64_t weight = 1;
+  Wide exact = 1;
+  for (int n = vtot; n >= 1; --n) {
+    gWeight[n] = weight;
+    weight *= static_cast<std::uint64_t>(gRadix[n]);
+    exact *= gRadix[n];
+  }
+  gFixedProduct = static_cast<std::int64_t>(weight);
+  gFixedOverflows = exact > static_cast<Wide>(INT64_MAX);
+}
 
 void Build() {
   CheckIndexerConfiguration();
@@ -114,7 +182,10 @@ void Build() {
     fill(cell.middle, 256, 9);
     fill(cell.last, 16, 17);
     cell.scanned = CellIsScanned(nV);
+    for (int L = 0; L <= 20; ++L) gByLocation[n][L] = byLocation[L];
   }
+  FixRadices();
+  gCountInstruction = HasCountInstruction();
   // Taken locations only lower a radix, so the product of the radices with
   // nothing but the withheld locations taken bounds every product: when that
   // bound fits in 64 bits, no call of this configuration can overflow.
@@ -183,10 +254,69 @@ std::int64_t Walk(SrRecord& SR) {
   return index8;
 }
 
+// The walk with the fixed radices. False (the results left unfinished) when
+// two cells meet or a cell sits in a withheld location: the radices of the
+// later cells are then not the fixed ones. kCountInstruction: the bits of the
+// rank's mask are counted by the processor's own instruction.
+template <bool kCountInstruction>
+[[gnu::always_inline]] inline bool WalkFixedBody(SrRecord& SR) {
+  std::uint32_t taken = gWithheld, met = 0;
+  std::uint64_t index = 0;
+  const int vtot = Ein.Vtot;
+  for (int n = 1; n <= vtot; ++n) {
+    const int a = SR.VA[n];
+    if (a < 1 || a > 24) [[unlikely]] BadAttitude(n, a);
+    const SilentCell& cell = gCells[n];
+    const int L = cell.location[a];
+    const std::uint32_t at = std::uint32_t{1} << (L - 1);
+    met |= taken & at;
+    std::int32_t rank = 1;
+    if (cell.scanned) [[likely]] {
+      const std::uint32_t entry =
+          cell.corners[taken & 0xFFu] + cell.middle[(taken >> 8) & 0xFFu] + cell.last[(taken >> 16) & 0xFu];
+      // The attitude itself is blocked only when its location is taken, which
+      // `met` records; below it, every blocked attitude lowers the rank.
+      const std::uint32_t below = entry & ((std::uint32_t{1} << (a - 1)) - 1);
+      if constexpr (kCountInstruction)
+        rank = a - __builtin_popcount(below);
+      else
+        rank = a - kBitCount(below);
+    }
+    taken |= at;
+    index += static_cast<std::uint64_t>(rank - 1) * gWeight[n];
+    CellRecord& r = RV[n];
+    r.nA = a;
+    r.nlused = L;
+    r.nAavail = gRadix[n];
+    r.nAcount = rank;
+  }
+  if (met != 0) [[unlikely]] return false;
+  index8 = static_cast<std::int64_t>(index + 1);
+  nRaccum8 = gFixedProduct;
+  SR.H8 = index8;
+  if (gFixedOverflows) WarnOverflow(0);
+  return true;
+}
+
+bool WalkFixed(SrRecord& SR) { return WalkFixedBody<false>(SR); }
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+[[gnu::target("popcnt")]] bool WalkFixedCounting(SrRecord& SR) { return WalkFixedBody<true>(SR); }
+bool HasCountInstruction() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("popcnt") != 0;
+}
+#else
+bool WalkFixedCounting(SrRecord& SR) { return WalkFixedBody<false>(SR); }
+bool HasCountInstruction() { return false; }
+#endif
+
 }  // namespace
 
 std::int64_t IndexSilently(SrRecord& SR) {
   if (!gBuilt || !Unchanged(gBuiltFor)) [[unlikely]] Build();
+  if (gFixedRadices && (gCountInstruction ? WalkFixedCounting(SR) : WalkFixed(SR))) [[likely]]
+    return index8;
   return gMayOverflow ? Walk<true>(SR) : Walk<false>(SR);
 }
 
@@ -194,6 +324,7 @@ void ResetSilentIndexer() {
   gBuilt = false;
   gMayOverflow = true;
   gBuiltFor = Configuration{};
+  gFixedRadices = false;
 }
 
 }  // namespace zq

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <iomanip>
 #include <set>
+#include <sstream>
 
 #include "emulator/indexer.h"
 #include "io/io.h"
@@ -309,6 +311,52 @@ TEST_F(IndexerTest, SilentPathEqualsTracedPath) {
       }
     }
   });
+}
+
+// A location table where a cell's locations do not all take the same number
+// of its attitudes (one attitude of corner 2 and of edge 9 moved to another
+// location): the radices then depend on where the earlier cells are, and the
+// silent path must still agree with the traced one.
+TEST_F(IndexerTest, SilentPathEqualsTracedPathWithUnevenLocations) {
+  std::vector<std::string> lines = Lines(ReadFile("Data-Indexer.txt"));
+  const int s3 = 5 + 8 + 2 + 12 + 4 + 8 + 2 + 12 + 5;  // line (from 0) of home 1 in section 3
+  for (const int home : {2, 9}) {
+    std::string& line = lines[static_cast<std::size_t>(s3 + home - 1)];
+    std::istringstream in(line);
+    int nV = 0, first = 0;
+    in >> nV >> first;
+    ASSERT_EQ(nV, home);
+    const int other = home == 2 ? (first == 1 ? 2 : 1) : (first == 9 ? 10 : 9);
+    std::ostringstream out;
+    out << std::setw(3) << nV << std::setw(3) << other;
+    for (int L = 0; in >> L;) out << std::setw(3) << L;
+    line = out.str();
+  }
+  std::string text;
+  for (const auto& l : lines) text += l + "\n";
+  WriteFile("Data-Indexer.txt", text);
+
+  Use3x3x3({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+  std::mt19937 rng(17);
+  Console([&] {
+    for (int trial = 0; trial < 60; ++trial) ExpectPathsAgree(dir_, RandomState(rng, 20, trial % 25));
+    for (int trial = 0; trial < 40; ++trial) {
+      SrRecord wild = Solved(20);
+      std::uniform_int_distribution<int> att(1, 24);
+      for (int n = 1; n <= 20; ++n) wild.VA[n] = static_cast<std::int8_t>(att(rng));
+      ExpectPathsAgree(dir_, wild);
+    }
+  });
+  // The uneven cell really changes a radix: corner 2's radix follows where
+  // corner 1 sits.
+  SrRecord sr = Solved(20);
+  std::set<std::int32_t> radices;
+  for (int a = 1; a <= 24; ++a) {
+    sr.VA[1] = static_cast<std::int8_t>(a);
+    Indexer(0, sr, 0);
+    radices.insert(zq::RV[2].nAavail);
+  }
+  EXPECT_EQ(radices, (std::set<std::int32_t>{20, 21, 22}));
 }
 
 TEST_F(IndexerTest, SilentTablesFollowAConfigurationSwap) {
