@@ -2,9 +2,11 @@
 // files, and running the built program as a user would.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -70,8 +72,10 @@ struct RunResult {
 };
 
 // Runs the program in `dir` with `input` on its standard input (closed after it).
+// A file_limit above 0 caps the size of any file it writes (a full disk as the
+// program sees it: writes beyond the limit fail).
 inline RunResult RunProgram(const fs::path& dir, const std::string& input = "",
-                            const std::string& program = ProgramPath()) {
+                            const std::string& program = ProgramPath(), rlim_t file_limit = 0) {
   RunResult r;
   fs::path in_file = dir / ".stdin.txt";
   fs::path out_file = dir / ".stdout.txt";
@@ -82,6 +86,11 @@ inline RunResult RunProgram(const fs::path& dir, const std::string& input = "",
     FILE* in = std::freopen(in_file.c_str(), "rb", stdin);
     FILE* out = std::freopen(out_file.c_str(), "wb", stdout);
     if (!in || !out) _exit(127);
+    if (file_limit > 0) {
+      std::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails instead of killing
+      const rlimit limit{file_limit, file_limit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }

@@ -3,10 +3,7 @@
 #pragma once
 
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -55,31 +52,9 @@ inline void PrepareSearch(const TempDir& dir, const SearchSetup& s) {
   WriteFile(dir.file("search.nml"), s.Namelist());
 }
 
-// Runs the program as RunProgram does, with a limit on the size of any file
-// it writes (a full disk as the program sees it: writes beyond fail).
+// Runs the program with a limit on the size of any file it writes.
 inline RunResult RunProgramWithFileLimit(const fs::path& dir, const std::string& input, rlim_t bytes) {
-  RunResult r;
-  const fs::path in_file = dir / ".stdin.txt";
-  const fs::path out_file = dir / ".stdout.txt";
-  WriteFile(in_file.string(), input);
-  const std::string program = ProgramPath();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    FILE* in = std::freopen(in_file.c_str(), "rb", stdin);
-    FILE* out = std::freopen(out_file.c_str(), "wb", stdout);
-    if (!in || !out) _exit(127);
-    std::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails instead of killing
-    const rlimit limit{bytes, bytes};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
-  r.out = ReadFile(out_file.string());
-  return r;
+  return RunProgram(dir, input, ProgramPath(), bytes);
 }
 
 inline std::vector<zq::SrRecord> ReadSrFile(const std::string& path) {
