@@ -19,13 +19,9 @@ bool gImported = false;  // the emulator's own already-read flag
 
 [[noreturn]] void OutsideDomain(const std::string& what) { io::Stop("EmulatorRC: " + what); }
 
-void ImportMoveTable(std::int32_t nUnit) {
-  io::Write(Us, "('EmulatorRC:Import Data-Emulator.txt:AECAV18(0:18,24,27):')");
-  if (nUnit > 5) {
-    io::Write(nUnit, "(/,'EmulatorRC(SRin...) initializing @L50:')");
-    io::Write(nUnit, "('Import AECAV(0:18,24,27): 2024.08.05.1729:')");
-  }
-  ReadMoveTable();
+void ImportForEmulator(std::int32_t nUnit) {
+  ImportMoveTable("('EmulatorRC:Import Data-Emulator.txt:AECAV18(0:18,24,27):')", nUnit,
+                  "(/,'EmulatorRC(SRin...) initializing @L50:')", "('Import AECAV(0:18,24,27): 2024.08.05.1729:')");
   gImported = true;
 }
 
@@ -33,7 +29,7 @@ void ImportMoveTable(std::int32_t nUnit) {
 
 void EmulatorRC(const SrRecord& SRin, std::int8_t nCin, SrRecord& SRout, std::int32_t& nCE,
                 std::int32_t nUnit) {
-  if (!gImported) ImportMoveTable(nUnit);
+  if (!gImported) ImportForEmulator(nUnit);
 
   const std::int32_t vtot = Work.Vtot;
   // A configuration or state outside the table's range would index past it.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "emulator/sr_record.h"
 
@@ -29,6 +30,12 @@ std::int32_t AECAV(int m, int a, int L);
 // 1..27, a in 1..24, values in 1..24, each (L, a) exactly once); bad data stops
 // the run naming the file and the block. Prints nothing of its own.
 void ReadMoveTable();
+
+// Each user of the move table reads it at its own first call and announces it
+// in its own words: `screen` on the console, then `initializing` and `importing`
+// on `unit` when that is above 5.
+void ImportMoveTable(std::string_view screen, std::int32_t unit, std::string_view initializing,
+                     std::string_view importing);
 
 // Whether the move table is in memory.
 bool MoveTableRead();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "io/io.h"
+#include "launch/report.h"
 
 namespace zq {
 
@@ -72,6 +73,16 @@ void ReadMoveTable() {
 }
 
 bool MoveTableRead() { return gTableRead; }
+
+void ImportMoveTable(std::string_view screen, std::int32_t unit, std::string_view initializing,
+                     std::string_view importing) {
+  io::Write(Us, screen);
+  if (unit > 5) {
+    io::Write(unit, initializing);
+    io::Write(unit, importing);
+  }
+  ReadMoveTable();
+}
 
 void ResetMoveTable() {
   gMoveTable = MoveTable{};

@@ -21,13 +21,9 @@ bool gImported = false;
 // The attitudes before the move being applied.
 Arr<std::int8_t, 1, 27> gBefore{};
 
-void ImportMoveTable(std::int32_t Ut_) {
-  io::Write(Us, "('GenScramble:Import Data-Emulator.txt:AECAV(0:19,24,27):')");
-  if (Ut_ > 5) {
-    io::Write(Ut_, "(/,'GenScramble initializing @L45')");
-    io::Write(Ut_, "('Import AECAV(0:19,24,27): 2025.01.05.1946:')");
-  }
-  ReadMoveTable();
+void ImportForScramble(std::int32_t Ut_) {
+  ImportMoveTable("('GenScramble:Import Data-Emulator.txt:AECAV(0:19,24,27):')", Ut_,
+                  "(/,'GenScramble initializing @L45')", "('Import AECAV(0:19,24,27): 2025.01.05.1946:')");
   gImported = true;
 }
 
@@ -35,7 +31,7 @@ void ImportMoveTable(std::int32_t Ut_) {
 
 void GenScramble(std::int32_t& Ut_) {
   if (Ut_ > 5) io::Write(Ut_, "(/'GenScramble:    ZQ6-RC-Solve @L41'/)");
-  if (!gImported) ImportMoveTable(Ut_);
+  if (!gImported) ImportForScramble(Ut_);
 
   // The configuration check before the job keeps these in range; a direct
   // call with anything else must still not index outside the tables.

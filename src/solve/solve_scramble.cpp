@@ -238,12 +238,8 @@ void ListMove(std::int8_t m) {
 void StartUp(std::int32_t Ut_) {
   if (Ut_ > 5) io::Write(Ut_, "(/'SolveScramble:    ZQ5-RC-Solve@L148'/)");
   if (!gImported) {
-    io::Write(Us, "('SolveScramble:Import Data-Emulator.txt: AECAV(0:19,24,27):')");
-    if (Ut_ > 5) {
-      io::Write(Ut_, "(/,'SolveScramble initializing @L152')");
-      io::Write(Ut_, "('Import AECAV(0:19,24,27): 2025.01.05.1946:')");
-    }
-    ReadMoveTable();
+    ImportMoveTable("('SolveScramble:Import Data-Emulator.txt: AECAV(0:19,24,27):')", Ut_,
+                    "(/,'SolveScramble initializing @L152')", "('Import AECAV(0:19,24,27): 2025.01.05.1946:')");
     gScramble = Ein;
     gMovesNotListed = 0;
     gImported = true;
