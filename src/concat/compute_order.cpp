@@ -4,7 +4,7 @@
 
 #include "concat/zones.h"
 #include "io/io.h"
-#include "launch/report.h"
+#include "services/report.h"
 #include "symbols/symbols.h"
 
 namespace zq {

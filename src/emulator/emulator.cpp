@@ -6,7 +6,7 @@
 #include "config/ein.h"
 #include "emulator/move_table.h"
 #include "io/io.h"
-#include "launch/report.h"
+#include "services/report.h"
 #include "symbols/symbols.h"
 
 namespace zq {

@@ -4,8 +4,8 @@
 #include "config/ein.h"
 #include "emulator/indexer_data.h"
 #include "io/io.h"
-#include "launch/clock.h"
-#include "launch/report.h"
+#include "services/clock.h"
+#include "services/report.h"
 
 namespace zq {
 

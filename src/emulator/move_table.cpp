@@ -5,7 +5,7 @@
 #include <string>
 
 #include "io/io.h"
-#include "launch/report.h"
+#include "services/report.h"
 
 namespace zq {
 

@@ -6,8 +6,8 @@
 #include "config/config.h"
 #include "config/ein.h"
 #include "io/io.h"
-#include "launch/clock.h"
-#include "launch/report.h"
+#include "services/clock.h"
+#include "services/report.h"
 
 namespace zq {
 

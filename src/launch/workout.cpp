@@ -5,7 +5,7 @@
 #include "config/print_erec.h"
 #include "io/io.h"
 #include "launch/launch.h"
-#include "launch/report.h"
+#include "services/report.h"
 #include "config/validate.h"
 #include "solve/gen_scramble.h"
 #include "solve/solve_scramble.h"

@@ -13,7 +13,7 @@
 #include "emulator/print_sr.h"
 #include "emulator/sr_record.h"
 #include "io/io.h"
-#include "launch/report.h"
+#include "services/report.h"
 #include "symbols/symbols.h"
 
 namespace zq {

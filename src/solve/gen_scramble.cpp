@@ -6,7 +6,7 @@
 #include "config/print_erec.h"
 #include "emulator/emulator.h"
 #include "io/io.h"
-#include "launch/report.h"
+#include "services/report.h"
 #include "symbols/arr.h"
 #include "symbols/symbols.h"
 

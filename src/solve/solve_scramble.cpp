@@ -10,7 +10,7 @@
 #include "config/print_erec.h"
 #include "emulator/emulator.h"
 #include "io/io.h"
-#include "launch/report.h"
+#include "services/report.h"
 #include "solve/atod.h"
 #include "solve/move_entry.h"
 #include "symbols/arr.h"

@@ -15,9 +15,9 @@
 #include "emulator/indexer.h"
 #include "emulator/print_sr.h"
 #include "io/io.h"
-#include "launch/beamer.h"
-#include "launch/clock.h"
-#include "launch/report.h"
+#include "services/beamer.h"
+#include "services/clock.h"
+#include "services/report.h"
 #include "symbols/symbols.h"
 #include "workout/search_state.h"
 

@@ -1,4 +1,4 @@
-#include "launch/beamer.h"
+#include "services/beamer.h"
 
 #include "io/io.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "io/io.h"
-#include "launch/clock.h"
-#include "launch/report.h"
+#include "services/clock.h"
+#include "services/report.h"
 #include "testutil.h"
 
 namespace zq {

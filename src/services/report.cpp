@@ -1,4 +1,4 @@
-#include "launch/report.h"
+#include "services/report.h"
 
 #include <string>
 

@@ -6,8 +6,8 @@
 #include <limits>
 #include <string>
 
-#include "capture.h"
-#include "launch/beamer.h"
+#include "workout/capture.h"
+#include "services/beamer.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "launch/clock.h"
+#include "services/clock.h"
 
 #include <chrono>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "io/io.h"
-#include "launch/report.h"
+#include "services/report.h"
 
 namespace zq {
 

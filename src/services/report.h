@@ -1,4 +1,4 @@
-// Run-wide state of the run sequence that every Part reads: the console and
+// Run-wide state of the run sequence shared by every job: the console and
 // report units, the report file name and the namelist file name.
 #pragma once
 
