@@ -128,6 +128,28 @@ void BM_ExpandFastAndTest(benchmark::State& state) {
 }
 BENCHMARK(BM_ExpandFastAndTest);
 
+// The children alone, with the level loop's own tables.
+void BM_ExpandFast(benchmark::State& state) {
+  PocketModel& model = Model();
+  std::vector<zq::SrRecord> reference(zq::kMaxChildren);
+  zq::ExpandParent(model.parents[0], 9, reference.data());
+  static zq::ExpansionTables tables;
+  if (!zq::BuildExpansionTables(tables)) {
+    state.SkipWithError("tables not built");
+    return;
+  }
+  zq::Children children{};
+  std::size_t p = 0;
+  for (auto _ : state) {
+    zq::ExpandFast(tables, model.parents[p], children);
+    benchmark::DoNotOptimize(children);
+    p = (p + 1) % model.parents.size();
+  }
+  state.SetItemsProcessed(state.iterations() * 9);
+  state.SetLabel("items = children");
+}
+BENCHMARK(BM_ExpandFast);
+
 // The parts alone, to see where a child's time goes.
 void BM_EmulatorMove(benchmark::State& state) {
   PocketModel& model = Model();

@@ -10,6 +10,19 @@ namespace zq {
 
 inline constexpr int kSrBytes = 88;
 
+// Where each field lies in the 88 bytes of a record (little-endian integers,
+// one byte per move, letter and attitude). The arrays count from 1, so that
+// MC(j) is byte kMC + j, cVAsymb(n) byte kLetters + n and VA(n) byte kVA + n.
+namespace sr_bytes {
+inline constexpr int kNS8 = 0;       // 8 bytes
+inline constexpr int kH8 = 8;        // 8 bytes
+inline constexpr int kMused = 16;    // 1 byte
+inline constexpr int kMC = 16;       // MC(1:30): bytes 17..46
+inline constexpr int kVtot = 47;     // 1 byte
+inline constexpr int kLetters = 47;  // cVAsymb(1:20): bytes 48..67
+inline constexpr int kVA = 67;       // VA(1:20): bytes 68..87
+}  // namespace sr_bytes
+
 struct SrRecord {
   std::int64_t nS8 = 0;                 // offset 0
   std::int64_t H8 = 0;                  // offset 8

@@ -132,6 +132,10 @@ std::string Format(std::string_view layout, std::initializer_list<Item> items = 
 void WriteList(int unit, std::initializer_list<Item> items = {});
 void WriteList(int unit, std::span<const Item> items);
 
+// Whole lines made elsewhere (each ending in '\n'), laid on a text unit as
+// they stand: for large outputs that are formatted in parallel pieces.
+void WriteLines(int unit, std::string_view lines);
+
 // ---------------------------------------------------------------- formatted input
 // A read with a layout made of slashes only ("(/)", "(////)"): passes over
 // (number of slashes + 1) lines.

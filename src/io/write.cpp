@@ -393,6 +393,14 @@ void Write(int unit, std::string_view layout, std::span<const Item> items) {
   AfterWrite(*u);
 }
 
+void WriteLines(int unit, std::string_view lines) {
+  Unit* u = TextOutUnit(unit);
+  if (u == nullptr || lines.empty()) return;
+  u->out.Append(lines);
+  u->open_line = false;
+  AfterWrite(*u);
+}
+
 void Write(int unit, std::string_view layout, std::initializer_list<Item> items) {
   Write(unit, layout, std::span<const Item>(items.begin(), items.size()));
 }

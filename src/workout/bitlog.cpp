@@ -101,6 +101,12 @@ void BitLogPrefetch(std::int64_t n8) {
   __builtin_prefetch(&nArray8_[BitLogPlace(n8).word - 1], 1);
 }
 
+std::uint64_t* BitLogWords() {
+  if (nArray8_ == nullptr) CreateLog();
+  return nArray8_;
+}
+void BitLogAddCount(std::int64_t bitsSet) { nSum8_ += bitsSet; }
+
 std::int64_t BitLogCount() { return nSum8_; }
 bool BitLogAllocated() { return nArray8_ != nullptr; }
 std::uint64_t BitLogWord(std::int64_t w) {

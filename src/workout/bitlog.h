@@ -36,6 +36,14 @@ constexpr BitPlace BitLogPlace(std::int64_t n8) {
   return {w, static_cast<int>(n8 - kBitsPerWord * (w - 1))};
 }
 
+// For the level loop on several threads, which tests and sets bits itself:
+// the words of the log (word w is element w-1; the log is created if need
+// be), and the count of bits it set that way, added to nSum8. The caller
+// keeps the threads apart: while a level is expanded the words are only
+// read, and when its new states are settled each word has one writer.
+std::uint64_t* BitLogWords();
+void BitLogAddCount(std::int64_t bitsSet);
+
 // What the log holds, for reports and tests.
 std::int64_t BitLogCount();          // nSum8: bits set since the log was created
 bool BitLogAllocated();

@@ -1,11 +1,11 @@
 #include "workout/export.h"
 
-#include <sys/mman.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <bit>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,8 +18,10 @@
 #include "services/beamer.h"
 #include "services/clock.h"
 #include "services/report.h"
+#include "services/threads.h"
 #include "symbols/symbols.h"
 #include "workout/search_state.h"
+#include "workout/team.h"
 
 namespace zq {
 
@@ -32,10 +34,17 @@ constexpr int kDisUnit = 17;    // "-RrToDis.bim"
 constexpr int kRrBytes = 8;
 constexpr std::int64_t kBarEvery = 5000;
 constexpr std::int64_t kMaxListed = 4'000'000;  // lines of the state list
-constexpr std::int64_t kBlock = 65536;          // records moved per call in the passes
+constexpr std::int64_t kBlock = 65536;          // records moved per call on the record-by-record path
+// Indices per block of the in-memory passes: each block is made in parallel
+// parts and written while the next one is made.
+constexpr std::int64_t kIndexBlock = std::int64_t{1} << 20;
 
-std::int64_t budgetBytes = -1;  // -1: not set, use the default
-std::int64_t listLimit = kMaxListed;
+// What a test or a benchmark may change about the export.
+struct ExportSettings {
+  std::int64_t budgetBytes = -1;  // -1: not set, use the default
+  std::int64_t listLimit = kMaxListed;
+};
+ExportSettings settings;
 
 bool ReportIsFile(std::int32_t Ut) { return Ut > 6; }
 
@@ -57,15 +66,39 @@ io::OpenSpec Direct(io::Status status, io::Action action, std::int64_t recl) {
   return {status, io::Access::Direct, action, recl};
 }
 
+// Each result file is opened in one place, named after it.
+void OpenEinFile(int unit) {
+  io::Open(unit, Name(Ein.cEinBinary), Direct(io::Status::Replace, io::Action::Write, kEinBytes));
+}
+void OpenRrtoSrForWriting(int unit, io::Action action) {
+  io::Open(unit, Name(Ein.cRrtoSrBinary), Direct(io::Status::Replace, action, kRrBytes));
+}
+void OpenStateList(int unit) {
+  io::Open(unit, Name(Ein.cRrAsciiOut), {io::Status::Replace, io::Access::Sequential, io::Action::Write});
+}
+void OpenDistanceTable(int unit) {
+  io::Open(unit, Name(Ein.cRrtoDisBinary), Direct(io::Status::Replace, io::Action::Write, 1));
+}
+
 // A 64-bit record value as the file holds it: little-endian bytes.
 void PutRecordValue(std::uint8_t* dst, std::int64_t v) { io::PutLE(dst, static_cast<std::uint64_t>(v), kRrBytes); }
 
-// E1: the configuration record with the search's results.
+// The bar of a pass over `total` steps: drawn at the steps whose remainder
+// by 5000 is 1, in order, however the work itself is cut into blocks.
+struct PassBar {
+  std::int64_t total;
+  std::int64_t next = 1;
+  void UpTo(std::int64_t step) {
+    for (; next <= step && next <= total; next += kBarEvery) BeamerL(next, total);
+  }
+};
+
+// The configuration record with the search's results.
 void ExportEin(std::int32_t Ut) {
   io::Write(io::kConsoleOut, "('Export the -Ein.bim file:')");
   if (ReportIsFile(Ut)) io::Write(Ut, "('Export the -Ein.bim file:')");
   const int unit = Unit(kOutUnit);
-  io::Open(unit, Name(Ein.cEinBinary), Direct(io::Status::Replace, io::Action::Write, kEinBytes));
+  OpenEinFile(unit);
   std::array<std::uint8_t, kEinBytes> bytes{};
   PackEin(Ein, bytes.data());
   io::WriteRecord(unit, 1, bytes);
@@ -87,7 +120,7 @@ void ShowRecord(std::int32_t Ut, const SrRecord& sr, const Text<42>& label) {
   }
 }
 
-// E2: the first three and the last three records of the search file.
+// The first three and the last three records of the search file.
 void ListSearchFile(std::int32_t Ut) {
   const int unit = Unit(kSrUnit);
   io::Open(unit, Name(Ein.cSrBinary), Direct(io::Status::Old, io::Action::Read, kSrBytes));
@@ -130,9 +163,12 @@ void ForecastBlock(std::int32_t unit) {
   io::Write(unit, "('Rr-to-Sr.bim filesize =',i12,' bytes')", {nRaccum8 * kRrBytes});
 }
 
-// E3: every record of "-RrtoSr.bim" exists and holds 0, written in blocks
-// that start where the bar is drawn (k modulo 5000 equal to 1).
-void ClearRrtoSr(std::int32_t Ut) {
+// The opening of the record table: its forecast and its clearing bar. On
+// the record-by-record path every record of "-RrtoSr.bim" must exist before
+// the scattered writes, and reads 0 until written: the file is created and
+// its last record written, and the system reads the hole before it as
+// zeros. In memory the table is written whole, once, when it is populated.
+void ClearRrtoSr(std::int32_t Ut, bool inMemory) {
   if (Ut > 5) {
     ForecastBlock(Ut);
     FlushUt();
@@ -141,16 +177,16 @@ void ClearRrtoSr(std::int32_t Ut) {
   io::Write(io::kConsoleOut, "('Clear the -RrtoSr.bim file:')");
   if (ReportIsFile(Ut)) io::Write(Ut, "('Clear the -RrtoSr.bim file:')");
 
-  const int unit = Unit(kOutUnit);
-  io::Open(unit, Name(Ein.cRrtoSrBinary), Direct(io::Status::Replace, io::Action::Write, kRrBytes));
-  const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(kBarEvery * kRrBytes), 0);
-  for (std::int64_t k = 1; k <= nRaccum8; k += kBarEvery) {
-    BeamerL(k, nRaccum8);
-    const std::int64_t n = std::min(kBarEvery, nRaccum8 - k + 1);
-    io::WriteRecords(unit, k, std::span<const std::uint8_t>(zeros.data(), static_cast<std::size_t>(n * kRrBytes)));
+  if (!inMemory) {
+    const int unit = Unit(kOutUnit);
+    OpenRrtoSrForWriting(unit, io::Action::ReadWrite);
+    const std::array<std::uint8_t, kRrBytes> zero{};
+    if (nRaccum8 >= 1) io::WriteRecord(unit, nRaccum8, zero);
+    io::Close(unit);
   }
+  PassBar bar{nRaccum8};
+  bar.UpTo(nRaccum8);
   io::WriteList(io::kConsoleOut);
-  io::Close(unit);
 
   Clocks10And0(io::kConsoleOut);
   if (Ut > 5) {
@@ -160,50 +196,6 @@ void ClearRrtoSr(std::int32_t Ut) {
   FlushUt();
 }
 
-// A large table of its own pages: zero until written, on huge pages where
-// the system offers them (the passes touch it at random, and a 4 KiB page
-// per touch would make every access a TLB miss), and returned whole.
-template <typename T>
-class BigArray {
- public:
-  BigArray() = default;
-  BigArray(const BigArray&) = delete;
-  BigArray& operator=(const BigArray&) = delete;
-  ~BigArray() { Release(); }
-
-  // False when the memory cannot be had.
-  bool Allocate(std::size_t count) {
-    Release();
-    if (count == 0) return true;
-    const std::size_t bytes = count * sizeof(T);
-    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (p == MAP_FAILED) return false;
-    madvise(p, bytes, MADV_HUGEPAGE);  // a hint; without it the table still works
-    data_ = static_cast<T*>(p);
-    size_ = count;
-    return true;
-  }
-  void Release() {
-    if (data_ != nullptr) munmap(data_, size_ * sizeof(T));
-    data_ = nullptr;
-    size_ = 0;
-  }
-  T& operator[](std::size_t i) { return data_[i]; }
-  T* data() { return data_; }
-  std::size_t size() const { return size_; }
-
- private:
-  T* data_ = nullptr;
-  std::size_t size_ = 0;
-};
-
-// The two index-ordered tables, when they are kept in memory.
-struct IndexTables {
-  bool inMemory = false;
-  BigArray<std::int64_t> record;   // record[k-1]: "-Sr.bim" record of index k, 0 if none
-  BigArray<std::int8_t> distance;  // distance[k-1]: its level, -1 if none
-};
-
 std::int64_t DefaultBudget() {
   const long pages = sysconf(_SC_PHYS_PAGES);
   const long pageSize = sysconf(_SC_PAGESIZE);
@@ -211,34 +203,28 @@ std::int64_t DefaultBudget() {
   return static_cast<std::int64_t>(pages) * pageSize / 4;
 }
 
-// Line data of the state list, one fixed slot per listed state in index
-// order: %Mused, the first 12 attitude letters, the move characters.
-struct ListSlots {
-  int width = 0;  // bytes per slot
-  int moves = 0;  // move characters per slot
-  BigArray<char> bytes;
-};
-
 int SlotMoves() { return std::clamp(LastLevel, 0, kMaxMoves); }
-std::int64_t ListedCount() { return std::clamp<std::int64_t>(Sfound8, 0, listLimit); }
+std::int64_t ListedCount() { return std::clamp<std::int64_t>(Sfound8, 0, settings.listLimit); }
 
+// Memory of the in-memory passes: the two index tables, 5 bytes per index,
+// and the line data of the listed states.
 bool TablesFit() {
-  const std::int64_t budget = ExportMemoryBudget();
-  const std::int64_t tables = nRaccum8 * (kRrBytes + 1);
-  const std::int64_t slots = ListedCount() * (1 + 12 + SlotMoves());
-  return tables + slots <= budget;
+  const std::int64_t tables = nRaccum8 * 5;
+  const std::int64_t slots = ListedCount() * (1 + 12 + 4 + SlotMoves());
+  return nRaccum8 >= 1 && nRaccum8 <= 0x7FFFFFFF && tables + slots <= ExportMemoryBudget();
 }
 
-// The few fields the passes need, read straight from a record's bytes
-// (offsets of the SR record: %nS8 0, %H8 8, %Mused 16, %MC 17, %cVAsymb 48).
+// The few fields the passes need, read straight from a record's bytes.
 struct RecordView {
   const std::uint8_t* p;
-  std::int64_t nS8() const { return io::GetLESigned(p, 8); }
-  std::int64_t H8() const { return io::GetLESigned(p + 8, 8); }
-  int Mused() const { return static_cast<std::int8_t>(p[16]); }
-  int MC(int j) const { return static_cast<std::int8_t>(p[16 + j]); }
-  const char* cVAsymb() const { return reinterpret_cast<const char*>(p + 48); }
+  std::int64_t nS8() const { return io::GetLESigned(p + sr_bytes::kNS8, 8); }
+  std::int64_t H8() const { return io::GetLESigned(p + sr_bytes::kH8, 8); }
+  int Mused() const { return static_cast<std::int8_t>(p[sr_bytes::kMused]); }
+  int MC(int j) const { return static_cast<std::int8_t>(p[sr_bytes::kMC + j]); }
+  const char* cVAsymb() const { return reinterpret_cast<const char*>(p + sr_bytes::kLetters + 1); }
 };
+
+RecordView At(const std::uint8_t* records, std::int64_t j) { return RecordView{records + j * kSrBytes}; }
 
 // Reads "-Sr.bim" from start to end in blocks; visit(first, count, records)
 // for each block of `count` records numbered from `first`.
@@ -253,69 +239,40 @@ void EachSearchBlock(Visit visit) {
   }
 }
 
-RecordView At(const std::uint8_t* records, std::int64_t j) { return RecordView{records + j * kSrBytes}; }
-
-// The table passes touch their tables at scattered places: asking for the
-// place of a record this many records ahead hides most of the wait.
-constexpr std::int64_t kAhead = 16;
-
 [[noreturn]] void BadRecord(std::int64_t n, std::int64_t h) {
   io::Stop("Export: record " + std::to_string(n) + " of " + Name(Ein.cSrBinary) + " holds the state index " +
            std::to_string(h) + ", outside 1.." + std::to_string(nRaccum8) + ".");
 }
 
-// E4: record %H8 of "-RrtoSr.bim" receives the record number of every found state.
-void FillRrtoSr(std::int32_t Ut, IndexTables& tables) {
-  io::Write(io::kConsoleOut, "('Populate the -RrtoSr.bim file:')");
-  if (ReportIsFile(Ut)) io::Write(Ut, "('Populate the -RrtoSr.bim file:')");
-
-  const int unit = Unit(kOutUnit);
-  io::Open(unit, Name(Ein.cRrtoSrBinary), Direct(io::Status::Old, io::Action::ReadWrite, kRrBytes));
-  tables.inMemory = TablesFit();
-  if (tables.inMemory) {
-    const auto size = static_cast<std::size_t>(nRaccum8);
-    tables.inMemory = tables.record.Allocate(size) && tables.distance.Allocate(size);
-    if (tables.inMemory) std::memset(tables.distance.data(), 0xFF, size);
-    else tables.record.Release();
+// The index tables from "-Sr.bim", for an export that runs without the
+// search that would have filled them (false when they do not fit).
+bool LoadFoundTables() {
+  Found.Release();
+  if (!TablesFit()) return false;
+  const auto size = static_cast<std::size_t>(nRaccum8);
+  if (!Found.record.Allocate(size) || !Found.distance.Allocate(size)) {
+    Found.Release();
+    return false;
   }
-  std::array<std::uint8_t, kRrBytes> value{};
   EachSearchBlock([&](std::int64_t first, std::int64_t count, const std::uint8_t* records) {
     for (std::int64_t j = 0; j < count; ++j) {
-      const std::int64_t n = first + j;
-      if (n % kBarEvery == 1) BeamerL(n, Sfound8);
       const RecordView sr = At(records, j);
       const std::int64_t h = sr.H8();
-      if (h < 1 || h > nRaccum8) BadRecord(n, h);
-      if (tables.inMemory) {
-        if (j + kAhead < count) {
-          const std::int64_t ahead = At(records, j + kAhead).H8();
-          if (ahead >= 1 && ahead <= nRaccum8) {
-            __builtin_prefetch(&tables.record[static_cast<std::size_t>(ahead - 1)], 1);
-            __builtin_prefetch(&tables.distance[static_cast<std::size_t>(ahead - 1)], 1);
-          }
-        }
-        tables.record[static_cast<std::size_t>(h - 1)] = sr.nS8();
-        tables.distance[static_cast<std::size_t>(h - 1)] = static_cast<std::int8_t>(sr.Mused());
-      } else {
-        PutRecordValue(value.data(), sr.nS8());
-        io::WriteRecord(unit, h, value);
-      }
+      if (h < 1 || h > nRaccum8) BadRecord(first + j, h);
+      Found.Note(h, sr.nS8(), sr.Mused());
     }
   });
-  if (tables.inMemory) {
-    // The table is the whole file: written in large blocks over the zeros.
-    std::vector<std::uint8_t> block(static_cast<std::size_t>(kBlock * kRrBytes));
-    for (std::int64_t first = 1; first <= nRaccum8; first += kBlock) {
-      const std::int64_t n = std::min(kBlock, nRaccum8 - first + 1);
-      for (std::int64_t j = 0; j < n; ++j) {
-        PutRecordValue(block.data() + j * kRrBytes, tables.record[static_cast<std::size_t>(first + j - 1)]);
-      }
-      io::WriteRecords(unit, first, std::span<const std::uint8_t>(block.data(), static_cast<std::size_t>(n * kRrBytes)));
-    }
-  }
-  io::WriteList(io::kConsoleOut);
-  io::Close(unit);
+  Found.complete = true;
+  return true;
+}
 
+void PopulateOpening(std::int32_t Ut) {
+  io::Write(io::kConsoleOut, "('Populate the -RrtoSr.bim file:')");
+  if (ReportIsFile(Ut)) io::Write(Ut, "('Populate the -RrtoSr.bim file:')");
+}
+
+void PopulateClosing(std::int32_t Ut) {
+  io::WriteList(io::kConsoleOut);
   if (ReportIsFile(Ut)) {
     io::Write(Ut, "('Population of Rr-to-Sr.bim:    completed.')");
     Clocks10And0(Ut);
@@ -324,44 +281,69 @@ void FillRrtoSr(std::int32_t Ut, IndexTables& tables) {
   Clocks10And0(io::kConsoleOut);
 }
 
-// The state list's lines in index order, gathered in one pass over "-Sr.bim":
-// the table of record numbers is turned into ranks among the found states
-// (it is in the file by now), and each listed record drops its line data
-// into the slot of its rank.
-void GatherListSlots(IndexTables& tables, ListSlots& slots) {
-  slots.moves = SlotMoves();
-  slots.width = 1 + 12 + slots.moves;
-  const std::int64_t listed = ListedCount();
-  if (!slots.bytes.Allocate(static_cast<std::size_t>(listed * slots.width))) {
-    io::Stop("Export: cannot obtain memory for the lines of " + Name(Ein.cRrAsciiOut) + ".");
-  }
-  std::int64_t rank = 0;
-  for (std::size_t k = 0; k < tables.record.size(); ++k) tables.record[k] = tables.record[k] != 0 ? ++rank : 0;
-  auto slotOf = [&](std::int64_t rk) { return slots.bytes.data() + (rk - 1) * slots.width; };
-  EachSearchBlock([&](std::int64_t, std::int64_t count, const std::uint8_t* records) {
+// Record %H8 of "-RrtoSr.bim" receives the record number of every found
+// state, record by record through the files.
+void FillRrtoSrFromFiles(std::int32_t Ut) {
+  PopulateOpening(Ut);
+  const int unit = Unit(kOutUnit);
+  io::Open(unit, Name(Ein.cRrtoSrBinary), Direct(io::Status::Old, io::Action::ReadWrite, kRrBytes));
+  std::array<std::uint8_t, kRrBytes> value{};
+  EachSearchBlock([&](std::int64_t first, std::int64_t count, const std::uint8_t* records) {
     for (std::int64_t j = 0; j < count; ++j) {
-      // Two steps ahead: the rank of a later record, then the slot of a nearer one.
-      if (j + 2 * kAhead < count) {
-        __builtin_prefetch(&tables.record[static_cast<std::size_t>(At(records, j + 2 * kAhead).H8() - 1)]);
-      }
-      if (j + kAhead < count) {
-        const std::int64_t rk = tables.record[static_cast<std::size_t>(At(records, j + kAhead).H8() - 1)];
-        if (rk >= 1 && rk <= listed) __builtin_prefetch(slotOf(rk), 1);
-      }
+      const std::int64_t n = first + j;
+      if (n % kBarEvery == 1) BeamerL(n, Sfound8);
       const RecordView sr = At(records, j);
-      const std::int64_t rk = tables.record[static_cast<std::size_t>(sr.H8() - 1)];
-      if (rk < 1 || rk > listed) continue;
-      char* slot = slotOf(rk);
-      const int m = std::clamp(sr.Mused(), 0, slots.moves);
-      slot[0] = static_cast<char>(m);
-      std::memcpy(slot + 1, sr.cVAsymb(), 12);
-      for (int q = 1; q <= m; ++q) slot[12 + q] = CSYMBOL(sr.MC(q));
+      const std::int64_t h = sr.H8();
+      if (h < 1 || h > nRaccum8) BadRecord(n, h);
+      PutRecordValue(value.data(), sr.nS8());
+      io::WriteRecord(unit, h, value);
     }
   });
-  tables.record.Release();
+  io::Close(unit);
+  PopulateClosing(Ut);
 }
 
-void WriteListLine(int unit, std::int64_t k, const char* cVAsymb12, std::int64_t r, int mused, const char* moves) {
+// "-RrtoSr.bim" from the table in memory: blocks converted in parallel parts
+// and written in order, each while the next is converted. Its bar runs over
+// the found states, in proportion to the indices written.
+void FillRrtoSrFromTable(std::int32_t Ut, Team& team) {
+  PopulateOpening(Ut);
+  const int unit = Unit(kOutUnit);
+  OpenRrtoSrForWriting(unit, io::Action::Write);
+  std::vector<std::uint8_t> buffers[2];
+  for (auto& b : buffers) b.resize(static_cast<std::size_t>(std::min(kIndexBlock, nRaccum8) * kRrBytes));
+  PassBar bar{Sfound8};
+  std::int64_t pendingFirst = 0, pendingCount = 0;
+  int current = 0;
+  auto writePending = [&] {
+    if (pendingCount == 0) return;
+    io::WriteRecords(unit, pendingFirst,
+                     std::span<const std::uint8_t>(buffers[1 - current].data(),
+                                                   static_cast<std::size_t>(pendingCount * kRrBytes)));
+    pendingCount = 0;
+  };
+  for (std::int64_t first = 1; first <= nRaccum8; first += kIndexBlock) {
+    const std::int64_t n = std::min(kIndexBlock, nRaccum8 - first + 1);
+    std::uint8_t* out = buffers[current].data();
+    team.Run(
+        [&](unsigned m) {
+          const Part part = PartOf(static_cast<std::size_t>(n), m, team.size());
+          const std::uint32_t* record = Found.record.data() + (first - 1);
+          for (std::size_t j = part.begin; j < part.end; ++j) PutRecordValue(out + j * kRrBytes, record[j]);
+        },
+        writePending);
+    bar.UpTo(Sfound8 * (first + n - 1) / nRaccum8);
+    pendingFirst = first;
+    pendingCount = n;
+    current = 1 - current;
+  }
+  writePending();
+  bar.UpTo(Sfound8);
+  io::Close(unit);
+  PopulateClosing(Ut);
+}
+
+void ListLineFallback(int unit, std::int64_t k, const char* cVAsymb12, std::int64_t r, int mused, const char* moves) {
   static const io::Layout& kLine = io::GetLayout("(i11,1x,a12,1x,i11,1x,i2,1x,:,22(1x,a1))");
   const std::array<io::Item, 5> items{k, io::Item::Text(cVAsymb12, 12), r, mused,
                                       io::Item::Chars(std::string_view(moves, static_cast<std::size_t>(mused)))};
@@ -394,88 +376,287 @@ void ListTailLines(int unit) {
   io::Write(unit, "(a22)", {io::Item::Text(stamp.begin(), 22)});
 }
 
-void E5Opening(std::int32_t unit) {
+void ListAndDistancesOpening(std::int32_t unit) {
   io::Write(unit, "(/'Export Rr(1:Sfound8) (founds only) as -RrAscii.txt (<= 4.e6)')");
   io::Write(unit, "('& Export the -RrToDis.bim file:')");
   io::Write(unit, "('-RrToDis.bim filesize  =',i12,' bytes')", {nRaccum8});
   Clock(-10, unit);
 }
 
-// E5: one pass over every index: the distance table and the state list.
-void ExportListAndDistances(std::int32_t Ut, IndexTables& tables) {
-  E5Opening(io::kConsoleOut);
-  if (ReportIsFile(Ut)) {
-    E5Opening(Ut);
-    FlushUt();
-  }
+void ShowIndexedRecord(std::int32_t Ut, int srUnit, std::int64_t r) {
+  std::array<std::uint8_t, kSrBytes> bytes{};
+  SrRecord sr{};
+  Text<42> label{};
+  io::ReadRecord(srUnit, r, bytes);
+  UnpackSr(bytes.data(), sr);
+  io::WriteText(label.begin(), 42, "('MinStepSolver @L502: Sr(',i10,'):')", {r});
+  PrintSRrec(sr, Ut, View(label), 42);
+  if (Ut > 5) io::WriteList(Ut);
+}
+
+// The distance table and the state list, record by record through the files.
+void ListAndDistancesFromFiles(std::int32_t Ut, int listUnit, int disUnit, int srUnit) {
   const int rrUnit = Unit(kRrUnit);
-  const int listUnit = Unit(kOutUnit);
-  const int disUnit = Unit(kDisUnit);
-  const int srUnit = Unit(kSrUnit);
   io::Open(rrUnit, Name(Ein.cRrtoSrBinary), Direct(io::Status::Old, io::Action::Read, kRrBytes));
-  io::Open(listUnit, Name(Ein.cRrAsciiOut), {io::Status::Replace, io::Access::Sequential, io::Action::Write});
-  io::Open(disUnit, Name(Ein.cRrtoDisBinary), Direct(io::Status::Replace, io::Action::Write, 1));
-  ListHeadLines(listUnit);
-
-  ListSlots slots;
-  if (tables.inMemory) GatherListSlots(tables, slots);
-
   std::vector<std::uint8_t> rrBlock(static_cast<std::size_t>(kBlock * kRrBytes));
   std::vector<std::uint8_t> disBlock(static_cast<std::size_t>(kBlock));
   std::array<std::uint8_t, kSrBytes> bytes{};
   std::array<char, kMaxMoves> moves{};
   SrRecord sr{};
-  Text<42> label{};
   std::int64_t found = 0;
-  std::int64_t nextBar = 1;  // the bar is drawn at k modulo 5000 equal to 1
+  PassBar bar{nRaccum8};
   for (std::int64_t first = 1; first <= nRaccum8; first += kBlock) {
     const std::int64_t n = std::min(kBlock, nRaccum8 - first + 1);
     io::ReadRecords(rrUnit, first, std::span<std::uint8_t>(rrBlock.data(), static_cast<std::size_t>(n * kRrBytes)));
     for (std::int64_t j = 0; j < n; ++j) {
       const std::int64_t k = first + j;
-      if (k == nextBar) {
-        BeamerL(k, nRaccum8);
-        nextBar += kBarEvery;
-      }
+      bar.UpTo(k);
       const std::int64_t r = io::GetLESigned(rrBlock.data() + j * kRrBytes, kRrBytes);
       std::int8_t distance = -1;
       if (r != 0) {
         ++found;
-        const bool listed = found <= listLimit;
-        if (k < 10 || !tables.inMemory) {
-          io::ReadRecord(srUnit, r, bytes);
-          UnpackSr(bytes.data(), sr);
-        }
-        if (k < 10) {
-          io::WriteText(label.begin(), 42, "('MinStepSolver @L502: Sr(',i10,'):')", {r});
-          PrintSRrec(sr, Ut, View(label), 42);
-          if (Ut > 5) io::WriteList(Ut);
-        }
-        if (tables.inMemory) {
-          distance = tables.distance[static_cast<std::size_t>(k - 1)];
-          if (listed) {
-            const char* slot = slots.bytes.data() + (found - 1) * slots.width;
-            WriteListLine(listUnit, k, slot + 1, r, slot[0], slot + 13);
-          }
-        } else {
-          distance = sr.Mused;
-          if (listed) {
-            const int m = std::clamp<int>(sr.Mused, 0, kMaxMoves);
-            for (int q = 1; q <= m; ++q) moves[static_cast<std::size_t>(q - 1)] = CSYMBOL(sr.MC[q]);
-            WriteListLine(listUnit, sr.H8, sr.cVAsymb.begin(), sr.nS8, m, moves.data());
-          }
+        if (k < 10) ShowIndexedRecord(Ut, srUnit, r);
+        io::ReadRecord(srUnit, r, bytes);
+        UnpackSr(bytes.data(), sr);
+        distance = sr.Mused;
+        if (found <= settings.listLimit) {
+          const int m = std::clamp<int>(sr.Mused, 0, kMaxMoves);
+          for (int q = 1; q <= m; ++q) moves[static_cast<std::size_t>(q - 1)] = CSYMBOL(sr.MC[q]);
+          ListLineFallback(listUnit, sr.H8, sr.cVAsymb.begin(), sr.nS8, m, moves.data());
         }
       }
       disBlock[static_cast<std::size_t>(j)] = static_cast<std::uint8_t>(distance);
     }
     io::WriteRecords(disUnit, first, std::span<const std::uint8_t>(disBlock.data(), static_cast<std::size_t>(n)));
   }
+  io::Close(rrUnit);
+}
+
+// A number right-aligned in a field of `width`, or asterisks when it does not fit.
+char* PutInteger(char* p, std::int64_t v, int width) {
+  char digits[24];
+  int n = 0;
+  const bool negative = v < 0;
+  std::uint64_t u = negative ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+  do {
+    digits[n++] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  if (negative) digits[n++] = '-';
+  if (n > width) {
+    std::memset(p, '*', static_cast<std::size_t>(width));
+    return p + width;
+  }
+  std::memset(p, ' ', static_cast<std::size_t>(width - n));
+  p += width - n;
+  while (n > 0) *p++ = digits[--n];
+  return p;
+}
+
+// The line data of one listed state, kept by its rank in index order.
+struct ListSlots {
+  int moves = 0;  // move characters per slot
+  int width = 0;  // bytes per slot: %Mused, 12 letters, the record number (4), the moves
+  BigArray<char> bytes;
+  char* At(std::int64_t rank) { return bytes.data() + (rank - 1) * width; }
+};
+
+// The state list's line data, in one parallel pass over "-Sr.bim": the
+// record table is turned into ranks among the found states (it is in the
+// file by now), and each listed record drops its line data into the slot of
+// its rank. Blocks of records that hold no listed state are not read.
+void GatherListSlots(Team& team, ListSlots& slots) {
+  slots.moves = SlotMoves();
+  slots.width = 1 + 12 + 4 + slots.moves;
+  const std::int64_t listed = ListedCount();
+  if (listed == 0) return;
+  if (!slots.bytes.Allocate(static_cast<std::size_t>(listed * slots.width))) {
+    io::Stop("Export: cannot obtain memory for the lines of " + Name(Ein.cRrAsciiOut) + ".");
+  }
+  const unsigned M = team.size();
+  std::uint32_t* rank = Found.record.data();
+  const auto R = static_cast<std::size_t>(nRaccum8);
+
+  // Ranks: found states counted per part, then numbered from each part's start.
+  std::vector<std::int64_t> base(M + 1, 0);
+  team.Run([&](unsigned m) {
+    const Part part = PartOf(R, m, M);
+    std::int64_t n = 0;
+    for (std::size_t k = part.begin; k < part.end; ++k) n += rank[k] != 0;
+    base[m + 1] = n;
+  });
+  for (unsigned m = 0; m < M; ++m) base[m + 1] += base[m];
+  // Which blocks of records hold a listed state.
+  const std::int64_t blocks = (Sfound8 + kBlock - 1) / kBlock;
+  std::vector<std::uint8_t> wanted(static_cast<std::size_t>(blocks), 0);
+  team.Run([&](unsigned m) {
+    const Part part = PartOf(R, m, M);
+    std::int64_t rk = base[m];
+    for (std::size_t k = part.begin; k < part.end; ++k) {
+      if (rank[k] == 0) continue;
+      ++rk;
+      if (rk <= listed) {
+        // Distinct threads may mark one block: a relaxed store of the same value.
+        std::atomic_ref<std::uint8_t>(wanted[(rank[k] - 1) / kBlock]).store(1, std::memory_order_relaxed);
+      }
+      rank[k] = rk <= listed ? static_cast<std::uint32_t>(rk) : 0;
+    }
+  });
+
+  const std::string name = Name(Ein.cSrBinary);
+  const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) io::Stop("Export: cannot open " + name + " to read its records back.");
+  std::atomic<std::int64_t> nextBlock{0};
+  std::atomic<bool> failed{false};
+  team.Run([&](unsigned) {
+    std::vector<std::uint8_t> block(static_cast<std::size_t>(kBlock * kSrBytes));
+    for (std::int64_t b = nextBlock.fetch_add(1); b < blocks; b = nextBlock.fetch_add(1)) {
+      if (!wanted[static_cast<std::size_t>(b)]) continue;
+      const std::int64_t first = b * kBlock + 1;
+      const std::int64_t n = std::min(kBlock, Sfound8 - first + 1);
+      const auto bytes = static_cast<std::size_t>(n * kSrBytes);
+      std::size_t got = 0;
+      while (got < bytes) {
+        const ssize_t r = pread(fd, block.data() + got, bytes - got, static_cast<off_t>((first - 1) * kSrBytes + got));
+        if (r <= 0) break;
+        got += static_cast<std::size_t>(r);
+      }
+      if (got < bytes) {
+        failed = true;
+        return;
+      }
+      for (std::int64_t j = 0; j < n; ++j) {
+        const RecordView sr = At(block.data(), j);
+        const std::int64_t h = sr.H8();
+        if (h < 1 || h > nRaccum8) continue;  // the tables were made from these records
+        const std::uint32_t rk = rank[h - 1];
+        if (rk == 0) continue;
+        char* slot = slots.At(rk);
+        const int m = std::clamp(sr.Mused(), 0, slots.moves);
+        slot[0] = static_cast<char>(m);
+        std::memcpy(slot + 1, sr.cVAsymb(), 12);
+        io::PutLE(reinterpret_cast<std::uint8_t*>(slot + 13), static_cast<std::uint64_t>(sr.nS8()), 4);
+        for (int q = 1; q <= m; ++q) slot[16 + q] = CSYMBOL(sr.MC(q));
+      }
+    }
+  });
+  close(fd);
+  if (failed) io::Stop("Export: cannot read the records of " + name + " back.");
+}
+
+// One line of the state list, as "(i11,1x,a12,1x,i11,1x,i2,1x,:,22(1x,a1))"
+// writes it: a move list longer than 22 goes on in a new line, and a blank
+// follows the last move unless it closes a group of 22.
+void AppendListLine(std::string& out, std::int64_t k, const char* slot) {
+  const int m = static_cast<unsigned char>(slot[0]);
+  char line[128];
+  char* p = PutInteger(line, k, 11);
+  *p++ = ' ';
+  std::memcpy(p, slot + 1, 12);
+  p += 12;
+  *p++ = ' ';
+  p = PutInteger(p, static_cast<std::int64_t>(io::GetLE(reinterpret_cast<const std::uint8_t*>(slot + 13), 4)), 11);
+  *p++ = ' ';
+  p = PutInteger(p, m, 2);
+  *p++ = ' ';
+  for (int q = 1; q <= m; ++q) {
+    if (q > 1 && (q - 1) % 22 == 0) *p++ = '\n';
+    *p++ = ' ';
+    *p++ = slot[16 + q];
+  }
+  // The group's blank before a next move it does not find, unless the
+  // group has just ended.
+  if (m % 22 != 0) *p++ = ' ';
+  *p++ = '\n';
+  out.append(line, static_cast<std::size_t>(p - line));
+}
+
+// The distance table and the state list from the tables in memory, a block
+// of indices at a time: its parts made in parallel, then written in order
+// while the next block is made.
+void ListAndDistancesFromTables(std::int32_t Ut, Team& team, int listUnit, int disUnit, int srUnit) {
+  const unsigned M = team.size();
+  // The first records by index are shown on the report; the bar's first
+  // step comes before them, as in a pass that goes index by index.
+  PassBar bar{nRaccum8};
+  bar.UpTo(1);
+  for (std::int64_t k = 1; k < 10 && k <= nRaccum8; ++k) {
+    const std::int64_t r = Found.record[static_cast<std::size_t>(k - 1)];
+    if (r != 0) ShowIndexedRecord(Ut, srUnit, r);
+  }
+
+  ListSlots slots;
+  GatherListSlots(team, slots);
+  const std::uint32_t* rank = Found.record.data();
+
+  struct Output {
+    std::vector<std::uint8_t> distance;
+    std::vector<std::string> lines;
+    std::int64_t first = 0, count = 0;
+  };
+  Output outputs[2];
+  for (Output& o : outputs) {
+    o.distance.resize(static_cast<std::size_t>(std::min(kIndexBlock, nRaccum8)));
+    o.lines.resize(M);
+  }
+  int current = 0;
+  auto writePending = [&] {
+    Output& o = outputs[1 - current];
+    if (o.count == 0) return;
+    io::WriteRecords(disUnit, o.first,
+                     std::span<const std::uint8_t>(o.distance.data(), static_cast<std::size_t>(o.count)));
+    for (const std::string& text : o.lines) io::WriteLines(listUnit, text);
+    o.count = 0;
+  };
+  for (std::int64_t first = 1; first <= nRaccum8; first += kIndexBlock) {
+    const std::int64_t n = std::min(kIndexBlock, nRaccum8 - first + 1);
+    Output& o = outputs[current];
+    team.Run(
+        [&](unsigned m) {
+          const Part part = PartOf(static_cast<std::size_t>(n), m, M);
+          const std::uint8_t* level = Found.distance.data() + (first - 1);
+          std::uint8_t* distance = o.distance.data();
+          std::string& text = o.lines[m];
+          text.clear();
+          for (std::size_t j = part.begin; j < part.end; ++j) {
+            // Stored as level + 1, so that an index never reached reads 0 - 1 = -1.
+            distance[j] = static_cast<std::uint8_t>(level[j] - 1);
+            const std::uint32_t rk = rank[first - 1 + static_cast<std::int64_t>(j)];
+            if (rk != 0) AppendListLine(text, first + static_cast<std::int64_t>(j), slots.At(rk));
+          }
+        },
+        writePending);
+    o.first = first;
+    o.count = n;
+    bar.UpTo(first + n - 1);
+    current = 1 - current;
+  }
+  writePending();
+}
+
+// One pass over every index: the distance table and the state list.
+void ExportListAndDistances(std::int32_t Ut, bool inMemory, Team* team) {
+  ListAndDistancesOpening(io::kConsoleOut);
+  if (ReportIsFile(Ut)) {
+    ListAndDistancesOpening(Ut);
+    FlushUt();
+  }
+  const int listUnit = Unit(kOutUnit);
+  const int disUnit = Unit(kDisUnit);
+  const int srUnit = Unit(kSrUnit);
+  OpenStateList(listUnit);
+  OpenDistanceTable(disUnit);
+  ListHeadLines(listUnit);
+  if (inMemory) {
+    ListAndDistancesFromTables(Ut, *team, listUnit, disUnit, srUnit);
+  } else {
+    ListAndDistancesFromFiles(Ut, listUnit, disUnit, srUnit);
+  }
   FlushUt();
   io::WriteList(io::kConsoleOut);
   ListTailLines(listUnit);
   io::Close(listUnit);
   io::Close(disUnit);
-  io::Close(rrUnit);
   io::Close(srUnit);
 }
 
@@ -486,17 +667,36 @@ void Completion(std::int32_t unit, std::int32_t Ut) {
 
 }  // namespace
 
-void SetExportMemoryBudget(std::int64_t bytes) { budgetBytes = bytes; }
-std::int64_t ExportMemoryBudget() { return budgetBytes >= 0 ? budgetBytes : DefaultBudget(); }
-void SetExportListLimit(std::int64_t lines) { listLimit = std::clamp<std::int64_t>(lines, 0, kMaxListed); }
+void SetExportMemoryBudget(std::int64_t bytes) { settings.budgetBytes = bytes; }
+std::int64_t ExportMemoryBudget() { return settings.budgetBytes >= 0 ? settings.budgetBytes : DefaultBudget(); }
+void SetExportListLimit(std::int64_t lines) { settings.listLimit = std::clamp<std::int64_t>(lines, 0, kMaxListed); }
+
+void KeepFoundTables() {
+  Found.Release();
+  // The list's share is not known yet: the tables alone must fit, with
+  // room for the most lines a list can have.
+  const std::int64_t lines = std::min<std::int64_t>(settings.listLimit, nRaccum8) * (1 + 12 + 4 + kMaxMoves);
+  if (nRaccum8 < 1 || nRaccum8 > 0x7FFFFFFF || nRaccum8 * 5 + lines > ExportMemoryBudget()) return;
+  const auto size = static_cast<std::size_t>(nRaccum8);
+  if (!Found.record.Allocate(size) || !Found.distance.Allocate(size)) Found.Release();
+}
 
 void ExportResults(std::int32_t Ut_) {
   ExportEin(Ut_);
   ListSearchFile(Ut_);
-  ClearRrtoSr(Ut_);
-  IndexTables tables;
-  FillRrtoSr(Ut_, tables);
-  ExportListAndDistances(Ut_, tables);
+  const bool inMemory = (Found.complete && Found.kept() && Found.record.size() == static_cast<std::size_t>(nRaccum8)) ||
+                        LoadFoundTables();
+  if (!inMemory) Found.Release();
+  ClearRrtoSr(Ut_, inMemory);
+  if (inMemory) {
+    Team team(RunThreads());
+    FillRrtoSrFromTable(Ut_, team);
+    ExportListAndDistances(Ut_, true, &team);
+  } else {
+    FillRrtoSrFromFiles(Ut_);
+    ExportListAndDistances(Ut_, false, nullptr);
+  }
+  Found.Release();
   Completion(io::kConsoleOut, Ut_);
   if (ReportIsFile(Ut_)) {
     Completion(Ut_, Ut_);

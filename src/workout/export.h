@@ -7,13 +7,21 @@
 
 namespace zq {
 
-// The export steps E1..E6, run after the level loop has closed "-Sr.bim".
+// The export, run after the level loop has closed "-Sr.bim": "-Ein.bim",
+// the listing of the search file's first and last records, "-RrtoSr.bim",
+// then "-RrToDis.bim" and "-RrAscii.txt" in one pass over the indices.
 void ExportResults(std::int32_t Ut);
 
+// Called by the search once the index space is known: keeps the index tables
+// (Found) in memory when they fit the budget, so that the search fills them
+// as it stores its states and the export never reads them back.
+void KeepFoundTables();
+
 // The passes over the index space keep two tables in memory (index to record,
-// index to distance) and the state list's lines when they fit in this many
-// bytes; otherwise they go record by record through the files. The default
-// is a quarter of the machine's memory. For tests and benchmarks.
+// index to distance: 5 bytes per index) and the state list's line data (at
+// most 47 bytes per listed state) when they fit in this many bytes;
+// otherwise they go record by record through the files. The default is a
+// quarter of the machine's memory. For tests and benchmarks.
 void SetExportMemoryBudget(std::int64_t bytes);
 std::int64_t ExportMemoryBudget();
 

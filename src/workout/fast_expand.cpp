@@ -6,6 +6,7 @@
 #include "emulator/emulator.h"
 #include "emulator/indexer.h"
 #include "emulator/indexer_data.h"
+#include "io/io.h"
 #include "symbols/symbols.h"
 
 namespace zq {
@@ -21,6 +22,48 @@ constexpr int ShiftOf(int L) { return static_cast<int>((static_cast<unsigned>(L 
 
 // The sum of the bytes of `counts` where `free` holds 0xFF.
 inline std::uint64_t FreeSum(std::uint64_t counts, std::uint64_t free) { return ((counts & free) * kAddBytes) >> 56; }
+
+// The attitudes of cell n (0-based) that lead to location L.
+int CountAt(const ExpansionTables& t, int n, int L) {
+  return static_cast<int>((t.total[n][WordOf(L)] >> ShiftOf(L)) & 0xFF);
+}
+
+// Decides whether every earlier cell, wherever it may sit outside the
+// withheld locations, takes the same number of each later cell's attitudes;
+// if so, the radices are fixed and the weights are built.
+void FixRadices(ExpansionTables& t, std::uint32_t withheld) {
+  t.fixedRadices = false;
+  std::int64_t radix[20]{};
+  for (int n = 0; n < t.Vtot; ++n) {
+    if (!t.scanned[n]) continue;
+    int r = 0;
+    for (int L = 1; L <= 20; ++L)
+      if (!(withheld >> (L - 1) & 1u)) r += CountAt(t, n, L);
+    for (int i = 0; i < n; ++i) {
+      int taken = -1;
+      for (int a = 1; a <= 24; ++a) {
+        const int L = t.location[i][a];
+        if (withheld >> (L - 1) & 1u) continue;
+        const int c = CountAt(t, n, L);
+        if (taken >= 0 && c != taken) return;
+        taken = c;
+      }
+      if (taken > 0) r -= taken;
+    }
+    if (r < 1) return;
+    radix[n] = r;
+  }
+  std::uint64_t weight = 1;  // wraps as the indexer's own 64-bit arithmetic does
+  for (int n = t.Vtot - 1; n >= 0; --n) {
+    if (!t.scanned[n]) {
+      t.weight[n] = 0;
+      continue;
+    }
+    t.weight[n] = weight;
+    weight *= static_cast<std::uint64_t>(radix[n]);
+  }
+  t.fixedRadices = true;
+}
 
 }  // namespace
 
@@ -65,6 +108,8 @@ bool BuildExpansionTables(ExpansionTables& t) {
   }
   t.corners = true;
   for (int n = 0; n < t.Vtot; ++n) t.corners = t.corners && t.total[n][1] == 0 && t.total[n][2] == 0;
+  for (int a = 0; a < 32; ++a) t.letter[a] = ASYMBOL(a <= 24 ? a : -1);
+  FixRadices(t, withheld);
   return true;
 }
 
@@ -72,46 +117,106 @@ namespace {
 
 // kCorners: every cell lives in locations 1..8, so words 1 and 2 never count.
 template <bool kCorners>
-void Expand(const ExpansionTables& t, const SrRecord& parent, Children& out) {
+std::int64_t GeneralIndex(const ExpansionTables& t, const std::int8_t* va) {
   const int Vtot = t.Vtot;
+  std::uint64_t free[3] = {t.start[0], t.start[1], t.start[2]};
+  std::uint64_t index = 0;  // wraps as the indexer's own 64-bit arithmetic does
+  for (int n = 0; n < Vtot; ++n) {
+    const int a = va[n];
+    const int L = t.location[n][a];
+    const std::uint64_t byteOfL = std::uint64_t{0xFF} << ShiftOf(L);
+    const int w = kCorners ? 0 : WordOf(L);
+    if (t.scanned[n]) [[likely]] {
+      const std::uint64_t* below = t.below[n][a];
+      const std::uint64_t* total = t.total[n];
+      std::uint64_t radix = FreeSum(total[0], free[0]);
+      std::uint64_t lower = FreeSum(below[0], free[0]);
+      if constexpr (!kCorners) {
+        radix += FreeSum(total[1], free[1]) + FreeSum(total[2], free[2]);
+        lower += FreeSum(below[1], free[1]) + FreeSum(below[2], free[2]);
+      }
+      // An attitude whose own location is taken has no rank: its digit is -1.
+      const std::uint64_t digit = (free[w] & byteOfL) != 0 ? lower : ~std::uint64_t{0};
+      index = index * radix + digit;
+    }
+    // Its location is taken for the cells after it, scanned or not.
+    free[w] &= ~byteOfL;
+  }
+  return static_cast<std::int64_t>(index + 1);
+}
+
+// With fixed radices each digit needs only the locations the earlier cells
+// took, so the cells' products are independent of each other.
+template <bool kCorners, int kVtot>
+std::int64_t FixedIndex(const ExpansionTables& t, const std::int8_t* va) {
+  const int Vtot = kVtot > 0 ? kVtot : t.Vtot;
+  std::uint64_t free[3] = {t.start[0], t.start[1], t.start[2]};
+  std::uint64_t index = 0;
+  std::uint64_t clash = 0;  // a cell in a location already taken
+  for (int n = 0; n < Vtot; ++n) {
+    const int a = va[n];
+    const int L = t.location[n][a];
+    const std::uint64_t byteOfL = std::uint64_t{0xFF} << ShiftOf(L);
+    const int w = kCorners ? 0 : WordOf(L);
+    const std::uint64_t* below = t.below[n][a];
+    std::uint64_t lower = FreeSum(below[0], free[0]);
+    if constexpr (!kCorners) lower += FreeSum(below[1], free[1]) + FreeSum(below[2], free[2]);
+    index += lower * t.weight[n];
+    clash |= ~free[w] & byteOfL;
+    free[w] &= ~byteOfL;
+  }
+  if (clash != 0) [[unlikely]] return GeneralIndex<kCorners>(t, va);
+  return static_cast<std::int64_t>(index + 1);
+}
+
+// kVtot: the cell count when it is known here (the corner puzzles), else 0.
+template <bool kCorners, bool kFixed, int kVtot = 0>
+void Expand(const ExpansionTables& t, const std::int8_t* parentVA, Children& out) {
+  const int Vtot = kVtot > 0 ? kVtot : t.Vtot;
   for (int i = 0; i < t.Ctot; ++i) {
     std::int8_t* va = out.attitudes[i];
-    for (int n = 0; n < Vtot; ++n) va[n] = t.next[i][n][parent.VA[n + 1] & 31];
-
-    std::uint64_t free[3] = {t.start[0], t.start[1], t.start[2]};
-    std::uint64_t index = 0;  // wraps as the indexer's own 64-bit arithmetic does
-    for (int n = 0; n < Vtot; ++n) {
-      const int a = va[n];
-      const int L = t.location[n][a];
-      const std::uint64_t byteOfL = std::uint64_t{0xFF} << ShiftOf(L);
-      const int w = kCorners ? 0 : WordOf(L);
-      if (t.scanned[n]) [[likely]] {
-        const std::uint64_t* below = t.below[n][a];
-        const std::uint64_t* total = t.total[n];
-        std::uint64_t radix = FreeSum(total[0], free[0]);
-        std::uint64_t lower = FreeSum(below[0], free[0]);
-        if constexpr (!kCorners) {
-          radix += FreeSum(total[1], free[1]) + FreeSum(total[2], free[2]);
-          lower += FreeSum(below[1], free[1]) + FreeSum(below[2], free[2]);
-        }
-        // An attitude whose own location is taken has no rank: its digit is -1.
-        const std::uint64_t digit = (free[w] & byteOfL) != 0 ? lower : ~std::uint64_t{0};
-        index = index * radix + digit;
-      }
-      // Its location is taken for the cells after it, scanned or not.
-      free[w] &= ~byteOfL;
-    }
-    out.index[i] = static_cast<std::int64_t>(index + 1);
+    for (int n = 0; n < Vtot; ++n) va[n] = t.next[i][n][parentVA[n] & 31];
+    out.index[i] = kFixed ? FixedIndex<kCorners, kVtot>(t, va) : GeneralIndex<kCorners>(t, va);
   }
 }
 
 }  // namespace
 
-void ExpandFast(const ExpansionTables& t, const SrRecord& parent, Children& out) {
-  if (t.corners) {
-    Expand<true>(t, parent, out);
+void ExpandFast(const ExpansionTables& t, const std::int8_t* va, Children& out) {
+  if (t.fixedRadices) {
+    if (t.corners && t.Vtot == 7) {
+      Expand<true, true, 7>(t, va, out);
+    } else if (t.corners && t.Vtot == 8) {
+      Expand<true, true, 8>(t, va, out);
+    } else if (t.corners) {
+      Expand<true, true>(t, va, out);
+    } else {
+      Expand<false, true>(t, va, out);
+    }
+  } else if (t.corners) {
+    Expand<true, false>(t, va, out);
   } else {
-    Expand<false>(t, parent, out);
+    Expand<false, false>(t, va, out);
+  }
+}
+
+void ExpandFast(const ExpansionTables& t, const SrRecord& parent, Children& out) {
+  ExpandFast(t, &parent.VA[1], out);
+}
+
+void ChildBytes(const ExpansionTables& t, const std::uint8_t* parent, int i, std::int64_t nS8, std::int64_t h,
+                std::uint8_t* child) {
+  using namespace sr_bytes;
+  std::memcpy(child, parent, kSrBytes);
+  io::PutLE(child + kNS8, static_cast<std::uint64_t>(nS8), 8);
+  io::PutLE(child + kH8, static_cast<std::uint64_t>(h), 8);
+  const int mused = static_cast<std::int8_t>(parent[kMused]) + 1;
+  child[kMused] = static_cast<std::uint8_t>(mused);
+  child[kMC + mused] = static_cast<std::uint8_t>(t.code[static_cast<std::size_t>(i)]);
+  for (int n = 1; n <= t.Vtot; ++n) {
+    const std::int8_t a = t.next[i][n - 1][parent[kVA + n] & 31];
+    child[kVA + n] = static_cast<std::uint8_t>(a);
+    child[kLetters + n] = static_cast<std::uint8_t>(t.letter[a & 31]);
   }
 }
 

@@ -11,6 +11,14 @@
 // locations 1..8, 9..16 and 17..20; per cell and attitude a word of bytes holds,
 // per location, how many attitudes below a lead there. Masking one by the
 // other and multiplying by 0x0101010101010101 adds the bytes into the top one.
+//
+// In the usual configurations (corners among corners, edges among edges) the
+// radices do not depend on the state: wherever an earlier cell sits, it takes
+// the same number of a later cell's attitudes. The index is then a sum of
+// independent products digit(n) * weight(n), with the weights (products of
+// the later radices) built once, and no cell waits for the one before it.
+// A child whose cells meet in one location (never a reachable state) takes
+// the general walk.
 #pragma once
 
 #include <array>
@@ -31,6 +39,9 @@ struct ExpansionTables {
   bool scanned[20]{};
   std::uint64_t start[3]{};                                // free bytes before any cell
   bool corners = false;  // every cell's locations are in word 0 (corners only)
+  bool fixedRadices = false;
+  std::uint64_t weight[20]{};  // fixed radices: weight of cell n's digit, 0 when not scanned
+  char letter[32]{};           // ASYMBOL of each attitude
 };
 
 // Builds the tables from the move table, the indexer's cell records and the
@@ -45,9 +56,17 @@ struct Children {
   std::int64_t index[18];
 };
 void ExpandFast(const ExpansionTables& t, const SrRecord& parent, Children& out);
+// The same from the parent's attitudes: va[n-1] is VA(n).
+void ExpandFast(const ExpansionTables& t, const std::int8_t* va, Children& out);
 
 // The full record of child i, as EmulatorRC and the Indexer would leave it
 // (with %nS8 left for the caller).
 void ChildRecord(const ExpansionTables& t, const SrRecord& parent, const Children& c, int i, SrRecord& child);
+
+// The 88 bytes of child i (move number i+1) of the parent whose record bytes
+// are `parent`, numbered nS8 and with state index h: the bytes PackSr writes
+// for the record ChildRecord makes.
+void ChildBytes(const ExpansionTables& t, const std::uint8_t* parent, int i, std::int64_t nS8, std::int64_t h,
+                std::uint8_t* child);
 
 }  // namespace zq

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,11 +20,13 @@
 #include "services/beamer.h"
 #include "services/clock.h"
 #include "services/report.h"
+#include "services/threads.h"
 #include "symbols/symbols.h"
 #include "workout/bitlog.h"
 #include "workout/expand.h"
 #include "workout/fast_expand.h"
 #include "workout/export.h"
+#include "workout/parallel_level.h"
 #include "workout/search_state.h"
 
 namespace zq {
@@ -31,6 +35,7 @@ Arr<LevelRow, 0, kMaxLevel> NSEQS{};
 Arr<LevelTimes, -1, kMaxLevel> RSECS0010{};
 std::int32_t LastLevel = 0;
 SearchCopies Copies{};
+FoundTables Found{};
 
 namespace {
 
@@ -41,22 +46,25 @@ constexpr std::int64_t kMaxIndexSpace = 2'147'483'647;
 // Parents are read, and new children written, this many records at a time.
 constexpr std::int64_t kRecordBlock = 4096;
 
-bool firstCall = true;
-Text<64> cReadingText{};  // shown by the first-call line; nothing fills it
-
-SrRecord Srseed{};
-SrRecord SRin{};
-
 // How the level loop makes children. The first parents of a search go both
 // ways, through EmulatorRC and the Indexer and through the search's own
 // tables, and the two must agree to the last field before the tables alone
 // are trusted; any difference sends the rest of the search the long way.
 enum class Expansion { Checking, Fast, Reference };
 constexpr std::int64_t kCheckedParents = 1024;
-Expansion expansion = Expansion::Checking;
-std::int64_t checkedParents = 0;
-ExpansionTables tables;
-Children fastChildren;
+
+// What the search keeps between its steps, for the run.
+struct SearchRun {
+  bool firstCall = true;
+  Text<64> cReadingText{};  // shown by the first-call line; nothing fills it
+  SrRecord Srseed{};
+  SrRecord SRin{};
+  Expansion expansion = Expansion::Checking;
+  std::int64_t checkedParents = 0;
+  ExpansionTables tables;
+  Children fastChildren;
+};
+SearchRun run;
 
 bool SameChild(const SrRecord& reference, const SrRecord& fast, int Vtot) {
   if (reference.H8 != fast.H8 || reference.Mused != fast.Mused || reference.MC != fast.MC) return false;
@@ -69,32 +77,32 @@ bool SameChild(const SrRecord& reference, const SrRecord& fast, int Vtot) {
 // The children of SRin into `children` the long way, compared with the
 // tables' while they are on trial.
 void MakeChildren(std::int32_t Ctot, SrRecord* children) {
-  ExpandParent(SRin, Ctot, children);
-  if (expansion == Expansion::Reference) return;
+  ExpandParent(run.SRin, Ctot, children);
+  if (run.expansion == Expansion::Reference) return;
   // The tables need the move table, which the first EmulatorRC call reads.
-  if (checkedParents == 0 && !BuildExpansionTables(tables)) {
-    expansion = Expansion::Reference;
+  if (run.checkedParents == 0 && !BuildExpansionTables(run.tables)) {
+    run.expansion = Expansion::Reference;
     return;
   }
-  ExpandFast(tables, SRin, fastChildren);
+  ExpandFast(run.tables, run.SRin, run.fastChildren);
   SrRecord fast{};
   for (std::int32_t i = 0; i < Ctot; ++i) {
-    ChildRecord(tables, SRin, fastChildren, i, fast);
-    if (!SameChild(children[i], fast, tables.Vtot)) {
+    ChildRecord(run.tables, run.SRin, run.fastChildren, i, fast);
+    if (!SameChild(children[i], fast, run.tables.Vtot)) {
       io::Write(io::kConsoleOut, "('MinStepSolver: the search''s own move and index tables disagree with the',"
                                  "' emulator and the indexer; the search goes on through them.')");
-      expansion = Expansion::Reference;
+      run.expansion = Expansion::Reference;
       return;
     }
   }
-  if (++checkedParents == kCheckedParents) expansion = Expansion::Fast;
+  if (++run.checkedParents == kCheckedParents) run.expansion = Expansion::Fast;
 }
 
 bool ReportIsFile(std::int32_t Ut) { return Ut > 6; }
 
-// Step 1: what the search shows and copies at its first call of the run.
+// What the search shows and copies at its first call of the run.
 void FirstCallImport(std::int32_t Ut) {
-  io::Write(io::kConsoleOut, "('ReadYourNml(): reading ',:,79a1)", {io::Item::Chars(Trim(cReadingText))});
+  io::Write(io::kConsoleOut, "('ReadYourNml(): reading ',:,79a1)", {io::Item::Chars(Trim(run.cReadingText))});
   for (int i = 1; i <= 8; ++i) Ein.cVAtest[i] = ASYMBOL(Ein.VA[i]);
   PrintErec(Ein, io::kConsoleOut, "MinStepSolver: Ein% inputs", 26);
   if (Ut > 5) PrintErec(Ein, Ut, "MinStepSolver: Ein% inputs", 26);
@@ -113,7 +121,7 @@ void FirstCallImport(std::int32_t Ut) {
   Copies.Mmax = Ein.Mmax;
   Copies.Vtotshow = Ein.Vtotshow;
   FlushUt();
-  firstCall = false;
+  run.firstCall = false;
 }
 
 // A record holds 30 moves, so no level above 30 can be stored.
@@ -138,34 +146,34 @@ std::int32_t LevelLimit(std::int32_t Ut) {
   io::Stop(message);
 }
 
-// Step 2: the seed, the solved state, becomes record 1.
+// The seed, the solved state, becomes record 1.
 void PlantSeed(std::int32_t Ut) {
   NSEQS[0] = {0, 1, 1, 1};
   LastLevel = 0;
-  expansion = Expansion::Checking;
-  checkedParents = 0;
+  run.expansion = Expansion::Checking;
+  run.checkedParents = 0;
   const std::int32_t Vtot = std::clamp(Copies.Vtot, 0, 20);
 
-  Srseed = SrRecord{};
-  Srseed.nS8 = 1;
-  Srseed.H8 = 1;
-  Srseed.Mused = 0;
-  Srseed.MC[1] = 0;
-  for (int j = 2; j <= kMaxMoves; ++j) Srseed.MC[j] = -1;
-  Srseed.Vtot = static_cast<std::int8_t>(Vtot);
-  Srseed.VA.fill(-1);
-  SetText(Srseed.cVAsymb, "");
+  run.Srseed = SrRecord{};
+  run.Srseed.nS8 = 1;
+  run.Srseed.H8 = 1;
+  run.Srseed.Mused = 0;
+  run.Srseed.MC[1] = 0;
+  for (int j = 2; j <= kMaxMoves; ++j) run.Srseed.MC[j] = -1;
+  run.Srseed.Vtot = static_cast<std::int8_t>(Vtot);
+  run.Srseed.VA.fill(-1);
+  SetText(run.Srseed.cVAsymb, "");
   for (int i = 1; i <= Vtot; ++i) {
-    Srseed.VA[i] = 1;
-    Srseed.cVAsymb[i] = ASYMBOL(1);
+    run.Srseed.VA[i] = 1;
+    run.Srseed.cVAsymb[i] = ASYMBOL(1);
   }
   // The seed carries the cell layout and the move count, so that "-Sr.bim"
   // can be read without the configuration.
-  for (int i = 1; i <= Vtot; ++i) Srseed.MC[i + 1] = static_cast<std::int8_t>(Copies.V[i]);
-  Srseed.MC[29] = static_cast<std::int8_t>(Copies.Ctot);
+  for (int i = 1; i <= Vtot; ++i) run.Srseed.MC[i + 1] = static_cast<std::int8_t>(Copies.V[i]);
+  run.Srseed.MC[29] = static_cast<std::int8_t>(Copies.Ctot);
   Sfound8 = 1;
 
-  Indexer(0, Srseed, Ut);
+  Indexer(0, run.Srseed, Ut);
 
   if (Ut > 5) {
     io::Write(Ut, "(' n, RVbase(n)%nAloc(1:24):')");
@@ -181,8 +189,8 @@ void PlantSeed(std::int32_t Ut) {
   }
 
   Rtot8 = nRaccum8;
-  Srseed.H8 = index8;
-  PrintSRrec(Srseed, Ut, "MinStepSolver: Srseed% results @L146:", 37);
+  run.Srseed.H8 = index8;
+  PrintSRrec(run.Srseed, Ut, "MinStepSolver: Srseed% results @L146:", 37);
   if (ReportIsFile(Ut)) FlushUt();
 
   // Refuse an index space the visited log and the result files cannot
@@ -192,16 +200,18 @@ void PlantSeed(std::int32_t Ut) {
                        " states is outside 1..2147483647, the range the visited log and the result files address;"
                        " the search is not run.");
   }
-  if (Srseed.H8 < 1 || Srseed.H8 > nRaccum8) {
-    StopSearch(Ut, "MinStepSolver: the solved state indexes to " + std::to_string(Srseed.H8) + ", outside 1.." +
+  if (run.Srseed.H8 < 1 || run.Srseed.H8 > nRaccum8) {
+    StopSearch(Ut, "MinStepSolver: the solved state indexes to " + std::to_string(run.Srseed.H8) + ", outside 1.." +
                        std::to_string(nRaccum8) + " (is a cell at home in a withheld location?); the search is not run.");
   }
 
   std::int32_t flag = 0;
-  BitLog(1, Srseed.H8, flag, 0);
+  BitLog(1, run.Srseed.H8, flag, 0);
+  KeepFoundTables();
+  if (Found.kept()) Found.Note(run.Srseed.H8, 1, 0);
   if (Ut > 5) io::WriteList(Ut);
-  PrintSRrec(Srseed, Ut, "MinStepSolver @L153: Srseed%", 28);
-  Srseed.H8 = Indexer(0, Srseed, 0);
+  PrintSRrec(run.Srseed, Ut, "MinStepSolver @L153: Srseed%", 28);
+  run.Srseed.H8 = Indexer(0, run.Srseed, 0);
   FlushUt();
 }
 
@@ -214,7 +224,7 @@ void SearchFileLines(std::int32_t unit, std::int64_t filesize, const char* sizeL
   io::Write(unit, sizeLayout, {filesize});
 }
 
-// Step 3: the search file, and the clocks of the loop.
+// The search file, and the clocks of the loop.
 void OpenSearchFile(std::int32_t Ut, double& levelRate, double& runRate) {
   // The product is taken as the 64-bit hardware does it: a wrapped,
   // negative size means the file could not be addressed.
@@ -232,10 +242,10 @@ void OpenSearchFile(std::int32_t Ut, double& levelRate, double& runRate) {
   const int unit = io::JobUnit(kSrUnit);
   io::Open(unit, Trim(Ein.cSrBinary), {io::Status::Replace, io::Access::Direct, io::Action::ReadWrite, kSrBytes});
   std::array<std::uint8_t, kSrBytes> bytes{};
-  PackSr(Srseed, bytes.data());
+  PackSr(run.Srseed, bytes.data());
   io::WriteRecord(unit, 1, bytes);
 
-  SRin = SrRecord{};
+  run.SRin = SrRecord{};
   for (int p = -1; p <= kMaxLevel; ++p) RSECS0010[p] = {};
   double dSec = 0.0;
   RunSec(-1, dSec, 0);
@@ -303,6 +313,7 @@ struct NewRecords {
   void Add(SrRecord& child) {
     ++Sfound8;
     child.nS8 = Sfound8;
+    if (Found.kept()) Found.Note(child.H8, child.nS8, child.Mused);
     if (pending == 0) first = Sfound8;
     PackSr(child, block.data() + pending * kSrBytes);
     if (++pending == kRecordBlock) Flush();
@@ -323,6 +334,13 @@ struct LevelBar {
     const std::int64_t position = cursor - n1st + 1;
     if (position % step == 1) BeamerL(position, count);
   }
+  // The same for every cursor first..last, in order.
+  void Over(std::int64_t first, std::int64_t last) const {
+    if (step <= 1) return;  // a remainder by 1 is never 1
+    std::int64_t position = first - n1st + 1;
+    position += (1 - position % step + step) % step;
+    for (; position <= last - n1st + 1; position += step) BeamerL(position, count);
+  }
 };
 
 // A child's index must lie in the index space before it addresses the log.
@@ -333,9 +351,9 @@ inline std::int32_t TestAndSet(std::int32_t Ut, std::int64_t h) {
   return flag;
 }
 
-// Step 4.6: every parent of level L with every move of the list, parents in
-// increasing record order and moves in increasing number, so that a state
-// reached several ways is stored for the first of them.
+// Every parent of level L with every move of the list, on this thread:
+// parents in increasing record order and moves in increasing number, so that
+// a state reached several ways is stored for the first of them.
 void ExpandLevel(std::int32_t Ut, std::int32_t L, std::vector<std::uint8_t>& parents,
                  std::vector<std::uint8_t>& news) {
   const int unit = io::JobUnit(kSrUnit);
@@ -347,9 +365,9 @@ void ExpandLevel(std::int32_t Ut, std::int32_t L, std::vector<std::uint8_t>& par
 
   // While the two ways are compared, or when the long way is in force.
   std::array<SrRecord, kMaxChildren> children{};
-  while (reader.More() && expansion != Expansion::Fast) {
+  while (reader.More() && run.expansion != Expansion::Fast) {
     bar.At(reader.next);
-    reader.Read(SRin);
+    reader.Read(run.SRin);
     MakeChildren(Ctot, children.data());
     for (std::int32_t i = 0; i < Ctot; ++i) {
       if (TestAndSet(Ut, children[static_cast<std::size_t>(i)].H8) == 1) out.Add(children[static_cast<std::size_t>(i)]);
@@ -365,7 +383,7 @@ void ExpandLevel(std::int32_t Ut, std::int32_t L, std::vector<std::uint8_t>& par
     bar.At(reader.next);
     reader.Read(parent[static_cast<std::size_t>(slot)]);
     Children& k = kids[static_cast<std::size_t>(slot)];
-    ExpandFast(tables, parent[static_cast<std::size_t>(slot)], k);
+    ExpandFast(run.tables, parent[static_cast<std::size_t>(slot)], k);
     for (std::int32_t i = 0; i < Ctot; ++i) BitLogPrefetch(k.index[i]);
   };
   int slot = 0;
@@ -379,7 +397,7 @@ void ExpandLevel(std::int32_t Ut, std::int32_t L, std::vector<std::uint8_t>& par
     const Children& k = kids[static_cast<std::size_t>(slot)];
     for (std::int32_t i = 0; i < Ctot; ++i) {
       if (TestAndSet(Ut, k.index[i]) != 1) continue;
-      ChildRecord(tables, p, k, i, child);
+      ChildRecord(run.tables, p, k, i, child);
       out.Add(child);
     }
     slot = 1 - slot;
@@ -387,13 +405,17 @@ void ExpandLevel(std::int32_t Ut, std::int32_t L, std::vector<std::uint8_t>& par
   out.Flush();
 }
 
-// Step 4: level by level until the limit, an empty level or a level that
-// adds nothing.
+// Level by level until the limit, an empty level or a level that adds
+// nothing. With more than one thread, once the search's own tables have
+// passed their trial, the levels go to the team, which stores the same
+// records in the same order.
 void LevelLoop(std::int32_t Ut, std::int32_t Mmax, double& levelRate, double& runRate) {
   std::vector<std::uint8_t> parents(static_cast<std::size_t>(kRecordBlock * kSrBytes));
   std::vector<std::uint8_t> news(static_cast<std::size_t>(kRecordBlock * kSrBytes));
   double levelEstimate = 0.0;
   double runEstimate = 0.0;
+  const unsigned threads = RunThreads();
+  std::unique_ptr<ParallelLevels> team;
   std::int32_t L = 0;
   for (;;) {
     double dSec = 0.0;
@@ -424,7 +446,16 @@ void LevelLoop(std::int32_t Ut, std::int32_t Mmax, double& levelRate, double& ru
     if (NSEQS[L].count == 0) break;
     RunSec(-10, dSec, 0);
 
-    ExpandLevel(Ut, L, parents, news);
+    if (threads > 1 && run.expansion == Expansion::Fast) {
+      if (!team) team = std::make_unique<ParallelLevels>(threads, run.tables, nRaccum8, Found);
+      const LevelRow level = NSEQS[L];
+      const LevelBar bar{level.n1st, level.count, level.count > 80 ? level.count / 80 : 0};
+      const std::optional<std::int64_t> bad =
+          team->Expand(io::JobUnit(kSrUnit), L, level, [&](std::int64_t first, std::int64_t last) { bar.Over(first, last); });
+      if (bad) CheckIndex(Ut, *bad);
+    } else {
+      ExpandLevel(Ut, L, parents, news);
+    }
     FlushUt();
 
     if (NSEQS[L].nLast >= Sfound8) {
@@ -434,15 +465,17 @@ void LevelLoop(std::int32_t Ut, std::int32_t Mmax, double& levelRate, double& ru
     NSEQS[L + 1] = {L + 1, NSEQS[L].nLast + 1, Sfound8, Sfound8 - NSEQS[L].nLast};
     ++L;
   }
+  if (team) team->Flush(io::JobUnit(kSrUnit));
   LastLevel = L;
 }
 
-// Step 5: release the log, close the search file, put the results into Ein.
+// Release the log, close the search file, put the results into Ein.
 void CloseSearch(std::int32_t Ut) {
   io::Write(io::kConsoleOut, "('90 @L320:: will deallocate BitLog...')");
   std::int32_t flag = 0;
   BitLog(3, 1000002, flag, Ut);
   io::Close(io::JobUnit(kSrUnit));
+  Found.complete = Found.kept();
 
   Ein.Einsize = kEinBytes;
   Ein.Zonebimsize = nRaccum8;
@@ -466,7 +499,7 @@ void MinStepSolver(std::int32_t& Ut_) {
   if (Trim(Ein.NameRoot).empty()) {
     StopSearch(Ut_, "MinStepSolver: Ein%NameRoot is empty, so the result files have no names; the search is not run.");
   }
-  if (firstCall) FirstCallImport(Ut_);
+  if (run.firstCall) FirstCallImport(Ut_);
   const std::int32_t Mmax = LevelLimit(Ut_);
 
   PlantSeed(Ut_);

@@ -6,6 +6,7 @@
 
 #include "emulator/sr_record.h"
 #include "symbols/arr.h"
+#include "workout/big_array.h"
 
 namespace zq {
 
@@ -46,5 +47,28 @@ struct SearchCopies {
   std::int32_t Vtotshow = 0;
 };
 extern SearchCopies Copies;
+
+// The two index-ordered tables of the result files, filled as the search
+// stores each state, so that the export writes them without reading the
+// search file back. Kept only when they fit the export's memory budget.
+//   record[k-1]:   the "-Sr.bim" record of index k, 0 if not reached
+//   distance[k-1]: its level + 1, 0 if not reached (untouched pages read as 0)
+struct FoundTables {
+  bool complete = false;  // every stored state of this search is in them
+  BigArray<std::uint32_t> record;
+  BigArray<std::uint8_t> distance;
+
+  bool kept() const { return !record.empty(); }
+  void Note(std::int64_t h, std::int64_t n, int level) {
+    record[static_cast<std::size_t>(h - 1)] = static_cast<std::uint32_t>(n);
+    distance[static_cast<std::size_t>(h - 1)] = static_cast<std::uint8_t>(level + 1);
+  }
+  void Release() {
+    complete = false;
+    record.Release();
+    distance.Release();
+  }
+};
+extern FoundTables Found;
 
 }  // namespace zq

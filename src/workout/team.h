@@ -1,0 +1,54 @@
+// The threads of a search: a fixed team that runs one job at a time on every
+// member, while the calling thread does the file work of the job (reading the
+// next parents, writing the last records) and then waits for the team.
+// Built on std::thread and std::barrier; no queue, no stealing: every job
+// splits its own work, by fixed chunks or by a shared counter.
+#pragma once
+
+#include <barrier>
+#include <cstddef>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace zq {
+
+class Team {
+ public:
+  // `members` threads that wait for jobs until the team ends; a team of one
+  // is the calling thread alone (no thread is started).
+  explicit Team(unsigned members);
+  ~Team();
+  Team(const Team&) = delete;
+  Team& operator=(const Team&) = delete;
+
+  unsigned size() const { return members_; }
+
+  // job(member) on every member 0..size()-1; `alongside()` on the calling
+  // thread meanwhile. Returns when both are done. Everything written before
+  // the call is seen by the job, and everything the job writes is seen after.
+  void Run(const std::function<void(unsigned)>& job, const std::function<void()>& alongside = {});
+
+ private:
+  void Member(unsigned member);
+
+  unsigned members_;
+  std::barrier<> start_;
+  std::barrier<> done_;
+  const std::function<void(unsigned)>* job_ = nullptr;
+  bool stop_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// The part [begin, end) of `count` items that member m of n takes: contiguous
+// parts in member order, their sizes differing by at most one.
+struct Part {
+  std::size_t begin, end;
+};
+inline Part PartOf(std::size_t count, unsigned m, unsigned n) {
+  const std::size_t base = count / n, extra = count % n;
+  const std::size_t begin = m * base + (m < extra ? m : extra);
+  return {begin, begin + base + (m < extra ? 1 : 0)};
+}
+
+}  // namespace zq
