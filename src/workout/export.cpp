@@ -453,6 +453,9 @@ char* PutInteger(char* p, std::int64_t v, int width) {
   return p;
 }
 
+// Records ahead of the one at hand whose table places are asked for early.
+constexpr std::int64_t kAhead = 16;
+
 // The line data of one listed state, kept by its rank in index order.
 struct ListSlots {
   int moves = 0;  // move characters per slot
@@ -525,7 +528,21 @@ void GatherListSlots(Team& team, ListSlots& slots) {
         failed = true;
         return;
       }
+      auto rankOf = [&](std::int64_t j) -> const std::uint32_t* {
+        const std::int64_t h = At(block.data(), j).H8();
+        return h >= 1 && h <= nRaccum8 ? &rank[h - 1] : nullptr;
+      };
       for (std::int64_t j = 0; j < n; ++j) {
+        // Ranks and slots lie at scattered places: ask for the rank of a
+        // record two steps ahead, and for the slot of one a step ahead.
+        if (j + 2 * kAhead < n) {
+          if (const std::uint32_t* q = rankOf(j + 2 * kAhead)) __builtin_prefetch(q);
+        }
+        if (j + kAhead < n) {
+          if (const std::uint32_t* q = rankOf(j + kAhead); q != nullptr && *q != 0) {
+            __builtin_prefetch(slots.At(*q), 1);
+          }
+        }
         const RecordView sr = At(block.data(), j);
         const std::int64_t h = sr.H8();
         if (h < 1 || h > nRaccum8) continue;  // the tables were made from these records
@@ -544,31 +561,39 @@ void GatherListSlots(Team& team, ListSlots& slots) {
   if (failed) io::Stop("Export: cannot read the records of " + name + " back.");
 }
 
-// One line of the state list, as "(i11,1x,a12,1x,i11,1x,i2,1x,:,22(1x,a1))"
-// writes it: a move list longer than 22 goes on in a new line, and a blank
-// follows the last move unless it closes a group of 22.
-void AppendListLine(std::string& out, std::int64_t k, const char* slot) {
-  const int m = static_cast<unsigned char>(slot[0]);
+}  // namespace
+
+void AppendStateListLine(std::string& out, std::int64_t k, const char* letters, std::int64_t r, int mused,
+                         const char* moves) {
+  const int m = std::clamp(mused, 0, kMaxMoves);
   char line[128];
   char* p = PutInteger(line, k, 11);
   *p++ = ' ';
-  std::memcpy(p, slot + 1, 12);
+  std::memcpy(p, letters, 12);
   p += 12;
   *p++ = ' ';
-  p = PutInteger(p, static_cast<std::int64_t>(io::GetLE(reinterpret_cast<const std::uint8_t*>(slot + 13), 4)), 11);
+  p = PutInteger(p, r, 11);
   *p++ = ' ';
   p = PutInteger(p, m, 2);
   *p++ = ' ';
-  for (int q = 1; q <= m; ++q) {
-    if (q > 1 && (q - 1) % 22 == 0) *p++ = '\n';
+  for (int q = 0; q < m; ++q) {
+    if (q > 0 && q % 22 == 0) *p++ = '\n';
     *p++ = ' ';
-    *p++ = slot[16 + q];
+    *p++ = moves[q];
   }
   // The group's blank before a next move it does not find, unless the
   // group has just ended.
   if (m % 22 != 0) *p++ = ' ';
   *p++ = '\n';
   out.append(line, static_cast<std::size_t>(p - line));
+}
+
+namespace {
+
+void AppendListLine(std::string& out, std::int64_t k, const char* slot) {
+  AppendStateListLine(out, k, slot + 1,
+                      static_cast<std::int64_t>(io::GetLE(reinterpret_cast<const std::uint8_t*>(slot + 13), 4)),
+                      static_cast<unsigned char>(slot[0]), slot + 17);
 }
 
 // The distance table and the state list from the tables in memory, a block

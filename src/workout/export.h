@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace zq {
 
@@ -24,6 +25,14 @@ void KeepFoundTables();
 // quarter of the machine's memory. For tests and benchmarks.
 void SetExportMemoryBudget(std::int64_t bytes);
 std::int64_t ExportMemoryBudget();
+
+// One line of the state list, as "(i11,1x,a12,1x,i11,1x,i2,1x,:,22(1x,a1))"
+// writes index k, the first 12 letters, record r, the move count and the
+// move characters: a move list longer than 22 goes on in a new line, and a
+// blank follows the last move unless it closes a group of 22. Appended to out
+// with its line end.
+void AppendStateListLine(std::string& out, std::int64_t k, const char* letters, std::int64_t r, int mused,
+                         const char* moves);
 
 // The state list shows the found states with the lowest indices, at most
 // this many (4,000,000; a test may lower it to see the cut).

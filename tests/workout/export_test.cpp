@@ -19,6 +19,7 @@
 #include "emulator/print_sr.h"
 #include "io/io.h"
 #include "search_files.h"
+#include "symbols/symbols.h"
 #include "workout/export.h"
 #include "workout/search_state.h"
 
@@ -131,6 +132,32 @@ TEST_F(ExportPaths, TheStateListStopsAtItsLimitAndTheDistanceTableDoesNot) {
     EXPECT_EQ(cut[103], "");
     EXPECT_EQ(cut[104].substr(0, 5), "nSeq,");
     EXPECT_EQ(ReadFile(out->file("Zone-RrToDis.bim")), ReadFile(File("-RrToDis.bim")));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The state list's lines are laid without the layout walk; they must be the
+// lines the walk writes for the same layout.
+TEST(StateListLine, TheSameAsTheLayoutWrites) {
+  struct Case {
+    std::int64_t k, r;
+    int moves;
+  } cases[] = {{1, 1, 0}, {4, 3674007, 11}, {12345678901, 99999999999, 1}, {2147483647, 2147483647, 21},
+               {7, 8, 22}, {7, 8, 23}, {7, 8, 29}, {7, 8, 30}, {123456789012, 5, 2}};
+  const char letters[13] = "abcdefghijkl";
+  for (const Case& c : cases) {
+    std::string moves;
+    for (int q = 0; q < c.moves; ++q) moves += zq::CSYMBOL(1 + q % 18);
+    const std::string expected =
+        zq::io::Format("(i11,1x,a12,1x,i11,1x,i2,1x,:,22(1x,a1))",
+                       {c.k, zq::io::Item::Text(letters, 12), c.r, c.moves, zq::io::Item::Chars(moves)}) +
+        "\n";
+    std::string line;
+    zq::AppendStateListLine(line, c.k, letters, c.r, c.moves, moves.data());
+    EXPECT_EQ(line, expected) << c.k << " " << c.r << " " << c.moves;
   }
 }
 
