@@ -1,28 +1,40 @@
 #!/usr/bin/env bash
-# Runs a complete search in a fresh folder and prints its wall time, its peak
-# resident memory, the time of each phase and the sizes of its files:
-#   bench/run_search.sh [pocket|corners8] [PROGRAM] [FOLDER]
+# Runs a complete search in a fresh folder, once on one thread and once on
+# THREADS threads, and prints for each its wall, user and system time, its
+# peak resident memory, the time of each phase and the sizes of its files:
+#   bench/run_search.sh [pocket|corners8|edges] [THREADS] [PROGRAM] [FOLDER]
 # pocket:   the 2x2x2 (examples/pocket), 11,022,480 indices.
 # corners8: the 8 corners of the 3x3x3 with all 18 moves, 264,539,520 indices
-#           (about 8 GB of files: give it a FOLDER with room, e.g. under /tmp).
-# PROGRAM defaults to build/zq-rc; FOLDER to a new folder under /tmp.
+#           (about 10 GB of files: give it a FOLDER with room, e.g. under /tmp).
+# edges:    the nine edges of examples/cube-edges, 185,794,560 indices (about 10 GB).
+# THREADS defaults to every core the process may use (ZQ_THREADS=0); 1 runs
+# only the one-thread search. PROGRAM defaults to build/zq-rc; FOLDER to a new
+# folder under /tmp. Each run's files are deleted before the next run starts
+# and at the end, unless KEEP=1.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 what=${1:-pocket}
-program=${2:-"$top/build/zq-rc"}
-folder=${3:-$(mktemp -d "${TMPDIR:-/tmp}/zq-search-$what-XXXXXX")}
+threads=${2:-0}
+program=${3:-"$top/build/zq-rc"}
+folder=${4:-$(mktemp -d "${TMPDIR:-/tmp}/zq-search-$what-XXXXXX")}
+case "$program" in /*) ;; *) program="$PWD/$program" ;; esac
 [ -x "$program" ] || { echo "no program at $program (build it first: scripts/build)" >&2; exit 2; }
+case "$threads" in ''|*[!0-9]*) echo "THREADS must be a whole number" >&2; exit 2 ;; esac
 
-rm -rf "$folder"
-mkdir -p "$folder"
-cp "$top"/data/Data-*.txt "$folder/"
-case "$what" in
-  pocket)
-    cp "$top"/examples/pocket/ZQ3.ini "$top"/examples/pocket/pocket.nml "$folder/"
-    root=Pocket ;;
-  corners8)
-    printf "'corners8.nml'\n" >"$folder/ZQ3.ini"
-    cat >"$folder/corners8.nml" <<'NML'
+prepare() {
+  rm -rf "$folder"
+  mkdir -p "$folder"
+  cp "$top"/data/Data-*.txt "$folder/"
+  case "$what" in
+    pocket)
+      cp "$top"/examples/pocket/ZQ3.ini "$top"/examples/pocket/pocket.nml "$folder/"
+      root=Pocket ;;
+    edges)
+      cp "$top"/examples/cube-edges/ZQ3.ini "$top"/examples/cube-edges/cube-edges.nml "$folder/"
+      root=CubeEdges ;;
+    corners8)
+      printf "'corners8.nml'\n" >"$folder/ZQ3.ini"
+      cat >"$folder/corners8.nml" <<'NML'
 &NnNml
   UtIn = 12
   Ein%cTitle = '3x3x3: the 8 corners under all 18 moves'
@@ -33,30 +45,41 @@ case "$what" in
   Ein%Mmax = 30
 /
 NML
-    root=Corners8 ;;
-  *) echo "usage: bench/run_search.sh [pocket|corners8] [PROGRAM] [FOLDER]" >&2; exit 2 ;;
-esac
+      root=Corners8 ;;
+    *) echo "usage: bench/run_search.sh [pocket|corners8|edges] [THREADS] [PROGRAM] [FOLDER]" >&2; exit 2 ;;
+  esac
+}
 
-cd "$folder"
-start=$(date +%s.%N)
-printf '\n' | /usr/bin/time -v -o time.txt "$program" >console.txt
-end=$(date +%s.%N)
+# One search with ZQ_THREADS=$1.
+run() {
+  prepare
+  (cd "$folder" && printf '\n' | ZQ_THREADS=$1 /usr/bin/time -v -o time.txt "$program" >console.txt)
+  echo "search:       $what on ZQ_THREADS=$1 ($(grep -c ^processor /proc/cpuinfo) cores, load $(cut -d' ' -f1-3 /proc/loadavg)) in $folder"
+  awk -F': ' '
+    /Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = t[n] + 60 * t[n-1]; if (n > 2) s += 3600 * t[1]; wall = s }
+    /User time/ { user = $2 } /System time/ { sys = $2 } /Maximum resident set size/ { rss = $2 / 1024 }
+    END { printf "wall %.2f s   user %.2f s   sys %.2f s   peak RSS %.1f MB\n", wall, user, sys, rss }' "$folder/time.txt"
+  echo "phases (clock lines of the report; clock 0 runs from the start, clock 10 is restarted per phase):"
+  awk '
+    /^Population of -Ein.bim:/              { want = "+00"; label = "search and -Ein.bim done at" }
+    /^Initializing Rr-to-Sr.bim:/           { want = "+10"; label = "forecast of -RrtoSr.bim took" }
+    /^Population of Rr-to-Sr.bim:/          { want = "+00"; label = "-RrtoSr.bim written, done at" }
+    /^Export Rr\(1:Sfound8\) & RrToDis/     { want = "+10"; label = "-RrAscii.txt and -RrToDis.bim took" }
+    /^Clock/ && want != "" && substr($0, 6, 3) == want {
+      split($0, f, ":"); printf "  %-38s %10.3f s\n", label, f[2] + 0; want = ""
+    }
+  ' "$folder/$root-Summary.txt"
+  awk '/^nSeq,  /,/Allocated/ { if ($1 ~ /^[0-9]+$/) run = $6 } END { printf "  %-38s %10.3f s\n", "level loop (run time at the last level)", run }' "$folder/$root-RrAscii.txt"
+  awk '/^Clock\+00:/ { last = $0 } END { split(last, f, ":"); printf "  %-38s %10.3f s\n", "whole run", f[2] + 0 }' "$folder/console.txt"
+  echo "level table:"
+  awk '/^nSeq,  /,/Allocated/' "$folder/$root-RrAscii.txt" | sed 's/^/  /'
+  echo "files:"
+  (cd "$folder" && ls -l "$root"-* | awk '{printf "  %-28s %15s bytes\n", $9, $5}')
+  [ "${KEEP:-0}" = 1 ] || rm -f "$folder"/"$root"-*.bim "$folder"/"$root"-RrAscii.txt
+}
 
-echo "search:       $what in $folder"
-echo "wall time:    $(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }') s"
-echo "peak RSS:     $(awk -F': ' '/Maximum resident set size/ {printf "%.1f MB", $2/1024}' time.txt)"
-echo "phases (clock lines of the report; clock 0 runs from the start, clock 10 is restarted per phase):"
-awk '
-  /^Population of -Ein.bim:/              { want = "+00"; label = "search loop and -Ein.bim done at" }
-  /^Initializing Rr-to-Sr.bim:/           { want = "+10"; label = "E3 clearing -RrtoSr.bim took" }
-  /^Population of Rr-to-Sr.bim:/          { want = "+00"; label = "E4 filling -RrtoSr.bim done at" }
-  /^Export Rr\(1:Sfound8\) & RrToDis/     { want = "+10"; label = "E5 -RrAscii.txt, -RrToDis.bim took" }
-  /^Clock/ && want != "" && substr($0, 6, 3) == want {
-    split($0, f, ":"); printf "  %-38s %10.3f s\n", label, f[2] + 0; want = ""
-  }
-' "$root-Summary.txt"
-awk '/^Clock\+00:/ { last = $0 } END { split(last, f, ":"); printf "  %-38s %10.3f s\n", "whole run", f[2] + 0 }' console.txt
-echo "level table:"
-awk '/^nSeq,  /,/Allocated/' "$root-RrAscii.txt" | sed 's/^/  /'
-echo "files:"
-ls -l "$root"-* | awk '{printf "  %-28s %15s bytes\n", $9, $5}'
+run 1
+if [ "$threads" != 1 ]; then
+  echo
+  run "$threads"
+fi
