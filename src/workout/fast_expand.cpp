@@ -109,6 +109,14 @@ bool BuildExpansionTables(ExpansionTables& t) {
   t.corners = true;
   for (int n = 0; n < t.Vtot; ++n) t.corners = t.corners && t.total[n][1] == 0 && t.total[n][2] == 0;
   for (int a = 0; a < 32; ++a) t.letter[a] = ASYMBOL(a <= 24 ? a : -1);
+  if (t.corners) {
+    for (int n = 0; n < t.Vtot; ++n) {
+      for (int a = 0; a <= 24; ++a) {
+        const int L = a == 0 ? 1 : t.location[n][a];
+        t.corner[n][a] = {a == 0 ? 0 : t.below[n][a][0], std::uint64_t{0xFF} << ShiftOf(L)};
+      }
+    }
+  }
   FixRadices(t, withheld);
   return true;
 }
@@ -155,29 +163,45 @@ std::int64_t FixedIndex(const ExpansionTables& t, const std::int8_t* va) {
   std::uint64_t clash = 0;  // a cell in a location already taken
   for (int n = 0; n < Vtot; ++n) {
     const int a = va[n];
-    const int L = t.location[n][a];
-    const std::uint64_t byteOfL = std::uint64_t{0xFF} << ShiftOf(L);
-    const int w = kCorners ? 0 : WordOf(L);
-    const std::uint64_t* below = t.below[n][a];
-    std::uint64_t lower = FreeSum(below[0], free[0]);
-    if constexpr (!kCorners) lower += FreeSum(below[1], free[1]) + FreeSum(below[2], free[2]);
-    index += lower * t.weight[n];
-    clash |= ~free[w] & byteOfL;
-    free[w] &= ~byteOfL;
+    if constexpr (kCorners) {
+      const ExpansionTables::CornerStep& step = t.corner[n][a & 31];
+      index += FreeSum(step.below, free[0]) * t.weight[n];
+      clash |= ~free[0] & step.byte;
+      free[0] &= ~step.byte;
+    } else {
+      const int L = t.location[n][a];
+      const std::uint64_t byteOfL = std::uint64_t{0xFF} << ShiftOf(L);
+      const int w = WordOf(L);
+      const std::uint64_t* below = t.below[n][a];
+      const std::uint64_t lower = FreeSum(below[0], free[0]) + FreeSum(below[1], free[1]) + FreeSum(below[2], free[2]);
+      index += lower * t.weight[n];
+      clash |= ~free[w] & byteOfL;
+      free[w] &= ~byteOfL;
+    }
   }
   if (clash != 0) [[unlikely]] return GeneralIndex<kCorners>(t, va);
   return static_cast<std::int64_t>(index + 1);
 }
 
 // kVtot: the cell count when it is known here (the corner puzzles), else 0.
+// The children are made in local arrays and copied out at the end: a store
+// through a byte or 64-bit pointer could otherwise be taken to change the
+// tables, which would then be read again after every store.
 template <bool kCorners, bool kFixed, int kVtot = 0>
 void Expand(const ExpansionTables& t, const std::int8_t* parentVA, Children& out) {
   const int Vtot = kVtot > 0 ? kVtot : t.Vtot;
-  for (int i = 0; i < t.Ctot; ++i) {
-    std::int8_t* va = out.attitudes[i];
-    for (int n = 0; n < Vtot; ++n) va[n] = t.next[i][n][parentVA[n] & 31];
-    out.index[i] = kFixed ? FixedIndex<kCorners, kVtot>(t, va) : GeneralIndex<kCorners>(t, va);
+  const int Ctot = t.Ctot;
+  std::int8_t parent[20];
+  std::memcpy(parent, parentVA, static_cast<std::size_t>(Vtot));
+  std::int8_t attitudes[18][20];
+  std::int64_t index[18];
+  for (int i = 0; i < Ctot; ++i) {
+    std::int8_t* va = attitudes[i];
+    for (int n = 0; n < Vtot; ++n) va[n] = t.next[i][n][parent[n] & 31];
+    index[i] = kFixed ? FixedIndex<kCorners, kVtot>(t, va) : GeneralIndex<kCorners>(t, va);
   }
+  std::memcpy(out.attitudes, attitudes, sizeof attitudes[0] * static_cast<std::size_t>(Ctot));
+  std::memcpy(out.index, index, sizeof index[0] * static_cast<std::size_t>(Ctot));
 }
 
 }  // namespace

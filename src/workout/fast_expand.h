@@ -42,6 +42,13 @@ struct ExpansionTables {
   bool fixedRadices = false;
   std::uint64_t weight[20]{};  // fixed radices: weight of cell n's digit, 0 when not scanned
   char letter[32]{};           // ASYMBOL of each attitude
+  // Corners only: below[n][a][0] and the byte of location[n][a], packed
+  // tight so that a cell costs two loads from one short row.
+  struct CornerStep {
+    std::uint64_t below;
+    std::uint64_t byte;
+  };
+  CornerStep corner[20][32]{};
 };
 
 // Builds the tables from the move table, the indexer's cell records and the
