@@ -35,7 +35,7 @@ Arr<LevelRow, 0, kMaxLevel> NSEQS{};
 Arr<LevelTimes, -1, kMaxLevel> RSECS0010{};
 std::int32_t LastLevel = 0;
 SearchCopies Copies{};
-FoundTables Found{};
+FoundTables& Found = *new FoundTables;
 
 namespace {
 

@@ -21,6 +21,7 @@ constexpr std::int64_t kBatch = std::int64_t{1} << 17;
 // Buckets per member: enough that an uneven spread of indices still keeps
 // every member busy while the buckets are settled.
 constexpr std::size_t kBucketsPerMember = 8;
+constexpr std::size_t kMaxLists = 65536;
 
 }  // namespace
 
@@ -35,7 +36,10 @@ ParallelLevels::ParallelLevels(unsigned threads, const ExpansionTables& tables, 
     : team_(threads), t_(tables), R_(indexSpace), found_(found), members_(team_.size()) {
   // Buckets are whole runs of 2^shift log words, so that each word has one owner.
   const std::int64_t lastWord = (R_ - 1) / kBitsPerWord;
-  const auto want = static_cast<std::int64_t>(kBucketsPerMember * members_);
+  // With very many threads the lists per member and bucket are capped: a
+  // member that finds no bucket left to settle waits for the others.
+  const auto want = static_cast<std::int64_t>(
+      std::max<std::size_t>(1, std::min<std::size_t>(kBucketsPerMember * members_, kMaxLists / members_)));
   while ((lastWord >> shift_) + 1 > want) ++shift_;
   buckets_ = static_cast<std::size_t>((lastWord >> shift_) + 1);
   lists_.resize(members_ * buckets_);

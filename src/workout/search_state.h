@@ -69,6 +69,8 @@ struct FoundTables {
     distance.Release();
   }
 };
-extern FoundTables Found;
+// Never destroyed: a run that ends on a failed write (on the calling thread
+// while the team is at work) must not take the tables from under the team.
+extern FoundTables& Found;
 
 }  // namespace zq
