@@ -447,11 +447,17 @@ void LevelLoop(std::int32_t Ut, std::int32_t Mmax, double& levelRate, double& ru
     RunSec(-10, dSec, 0);
 
     if (threads > 1 && run.expansion == Expansion::Fast) {
-      if (!team) team = std::make_unique<ParallelLevels>(threads, run.tables, nRaccum8, Found);
+      if (!team) {
+        // The team reads and writes the search file through descriptors of
+        // its own: the unit hands over what it holds and is opened again
+        // once the levels are done.
+        io::Close(io::JobUnit(kSrUnit));
+        team = std::make_unique<ParallelLevels>(threads, run.tables, nRaccum8, Found, std::string(Trim(Ein.cSrBinary)));
+      }
       const LevelRow level = NSEQS[L];
       const LevelBar bar{level.n1st, level.count, level.count > 80 ? level.count / 80 : 0};
       const std::optional<std::int64_t> bad =
-          team->Expand(io::JobUnit(kSrUnit), L, level, [&](std::int64_t first, std::int64_t last) { bar.Over(first, last); });
+          team->Expand(L, level, [&](std::int64_t first, std::int64_t last) { bar.Over(first, last); });
       if (bad) CheckIndex(Ut, *bad);
     } else {
       ExpandLevel(Ut, L, parents, news);
@@ -465,7 +471,12 @@ void LevelLoop(std::int32_t Ut, std::int32_t Mmax, double& levelRate, double& ru
     NSEQS[L + 1] = {L + 1, NSEQS[L].nLast + 1, Sfound8, Sfound8 - NSEQS[L].nLast};
     ++L;
   }
-  if (team) team->Flush(io::JobUnit(kSrUnit));
+  if (team) {
+    team->Flush();
+    team.reset();
+    io::Open(io::JobUnit(kSrUnit), Trim(Ein.cSrBinary),
+             {io::Status::Old, io::Access::Direct, io::Action::ReadWrite, kSrBytes});
+  }
   LastLevel = L;
 }
 

@@ -1,9 +1,12 @@
 #include "workout/parallel_level.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
-#include <span>
 
 #include "emulator/emulator.h"
 #include "io/io.h"
@@ -22,6 +25,37 @@ constexpr std::int64_t kBatch = std::int64_t{1} << 17;
 // every member busy while the buckets are settled.
 constexpr std::size_t kBucketsPerMember = 8;
 constexpr std::size_t kMaxLists = 65536;
+// Batches of records that may wait for the writer before the level loop
+// waits for it.
+constexpr int kBuffersInFlight = 3;
+
+// All of [dst, dst + len) from the file at `off`; false on a failure or a
+// short file.
+bool ReadAll(int fd, std::uint8_t* dst, std::size_t len, std::int64_t off) {
+  while (len > 0) {
+    const ssize_t r = pread(fd, dst, len, static_cast<off_t>(off));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    dst += r;
+    len -= static_cast<std::size_t>(r);
+    off += r;
+  }
+  return true;
+}
+
+// All of [src, src + len) to the file at `off`; the reason on a failure.
+std::string WriteAll(int fd, const std::uint8_t* src, std::size_t len, std::int64_t off) {
+  while (len > 0) {
+    const ssize_t r = pwrite(fd, src, len, static_cast<off_t>(off));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return std::strerror(errno);
+    if (r == 0) return "no byte was written";
+    src += r;
+    len -= static_cast<std::size_t>(r);
+    off += r;
+  }
+  return "";
+}
 
 }  // namespace
 
@@ -32,12 +66,17 @@ void ParallelLevels::Bytes::Reserve(std::size_t n) {
 }
 
 ParallelLevels::ParallelLevels(unsigned threads, const ExpansionTables& tables, std::int64_t indexSpace,
-                               FoundTables& found)
-    : team_(threads), t_(tables), R_(indexSpace), found_(found), members_(team_.size()) {
-  // Buckets are whole runs of 2^shift log words, so that each word has one owner.
+                               FoundTables& found, const std::string& name)
+    : team_(threads), t_(tables), R_(indexSpace), found_(found), members_(team_.size()), name_(name) {
+  readFd_ = open(name_.c_str(), O_RDONLY | O_CLOEXEC);
+  writeFd_ = open(name_.c_str(), O_WRONLY | O_CLOEXEC);
+  if (readFd_ < 0 || writeFd_ < 0) {
+    io::Stop("MinStepSolver: cannot open " + name_ + " again for the search's threads: " + std::strerror(errno));
+  }
+  // Buckets are whole runs of 2^shift log words, so that each word has one
+  // owner. With very many threads the lists per member and bucket are
+  // capped: a member that finds no bucket left to settle waits for the others.
   const std::int64_t lastWord = (R_ - 1) / kBitsPerWord;
-  // With very many threads the lists per member and bucket are capped: a
-  // member that finds no bucket left to settle waits for the others.
   const auto want = static_cast<std::int64_t>(
       std::max<std::size_t>(1, std::min<std::size_t>(kBucketsPerMember * members_, kMaxLists / members_)));
   while ((lastWord >> shift_) + 1 > want) ++shift_;
@@ -45,86 +84,139 @@ ParallelLevels::ParallelLevels(unsigned threads, const ExpansionTables& tables, 
   lists_.resize(members_ * buckets_);
   wins_.assign(members_ * buckets_, 0);
   bad_.assign(members_, std::nullopt);
+  readFailed_.assign(members_, 0);
   slots_ = std::make_unique_for_overwrite<std::uint32_t[]>(static_cast<std::size_t>(kBatch * kMaxChildren));
-  for (Bytes& b : parents_) b.Reserve(static_cast<std::size_t>(kBatch * kSrBytes));
+  parents_.Reserve(static_cast<std::size_t>(kBatch * kSrBytes));
+  writer_ = std::thread([this] { Writer(); });
 }
 
-ParallelLevels::~ParallelLevels() = default;
-
-void ParallelLevels::ReadParents(int unit, std::int64_t first, std::int64_t count, Bytes& into) {
-  io::ReadRecords(unit, first, std::span<std::uint8_t>(into.p.get(), static_cast<std::size_t>(count * kSrBytes)));
+ParallelLevels::~ParallelLevels() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  changed_.notify_all();
+  writer_.join();
+  close(readFd_);
+  close(writeFd_);
 }
 
-void ParallelLevels::WritePending(int unit) {
-  if (pendingCount_ == 0) return;
-  io::WriteRecords(unit, pendingFirst_,
-                   std::span<const std::uint8_t>(out_[pendingBuffer_].p.get(),
-                                                 static_cast<std::size_t>(pendingCount_ * kSrBytes)));
-  pendingCount_ = 0;
+void ParallelLevels::Writer() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+    if (queue_.empty()) return;  // stopped, with nothing left to write
+    Pending p = std::move(queue_.front());
+    queue_.erase(queue_.begin());
+    std::string why;
+    if (failure_.empty()) {
+      lock.unlock();
+      why = WriteAll(writeFd_, p.bytes->p.get(), p.size, p.offset);
+      lock.lock();
+    }
+    if (!why.empty() && failure_.empty()) failure_ = why;
+    spare_.push_back(std::move(p.bytes));
+    --buffersOut_;
+    changed_.notify_all();
+  }
 }
 
-void ParallelLevels::Flush(int unit) { WritePending(unit); }
+std::unique_ptr<ParallelLevels::Bytes> ParallelLevels::TakeBuffer() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [&] { return buffersOut_ < kBuffersInFlight; });
+  std::unique_ptr<Bytes> b;
+  if (!spare_.empty()) {
+    b = std::move(spare_.back());
+    spare_.pop_back();
+  } else {
+    b = std::make_unique<Bytes>();
+  }
+  ++buffersOut_;
+  return b;
+}
 
-std::optional<std::int64_t> ParallelLevels::Expand(int unit, std::int32_t L, const LevelRow& level,
-                                    const std::function<void(std::int64_t, std::int64_t)>& progress) {
+void ParallelLevels::Queue(Pending p) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back(std::move(p));
+  }
+  changed_.notify_all();
+}
+
+void ParallelLevels::StopOnFailure() {
+  std::string why;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    why = failure_;
+  }
+  if (!why.empty()) io::Stop("MinStepSolver: cannot write the records of " + name_ + ": " + why);
+}
+
+void ParallelLevels::Flush() {
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return buffersOut_ == 0; });
+  }
+  StopOnFailure();
+}
+
+std::optional<std::int64_t> ParallelLevels::Expand(std::int32_t L, const LevelRow& level,
+                                                   const std::function<void(std::int64_t, std::int64_t)>& progress) {
   const int Ctot = t_.Ctot;
   const unsigned M = members_;
   std::uint64_t* const words = BitLogWords();
 
-  // The parents of the level were all stored before it began.
-  WritePending(unit);
-  int current = 0;
-  std::int64_t first = level.n1st;
-  std::int64_t count = std::min(kBatch, level.nLast - first + 1);
-  if (count > 0) ReadParents(unit, first, count, parents_[current]);
+  // The parents of the level are the records of the last one.
+  Flush();
 
-  while (count > 0) {
-    const std::uint8_t* parents = parents_[current].p.get();
-    const std::int64_t nextFirst = first + count;
-    const std::int64_t nextCount = std::min(kBatch, level.nLast - nextFirst + 1);
+  for (std::int64_t first = level.n1st; first <= level.nLast; first += kBatch) {
+    const std::int64_t count = std::min(kBatch, level.nLast - first + 1);
+    std::uint8_t* const parents = parents_.p.get();
 
-    // Expand every part against the log of the levels already closed; the
-    // calling thread meanwhile writes the last batch and reads the next.
-    team_.Run(
-        [&](unsigned m) {
-          for (std::size_t k = 0; k < buckets_; ++k) lists_[m * buckets_ + k].clear();
-          bad_[m].reset();
-          const Part part = PartOf(static_cast<std::size_t>(count), m, M);
-          Children kids[2];
-          auto expand = [&](std::size_t p, Children& c) {
-            ExpandFast(t_, reinterpret_cast<const std::int8_t*>(parents + p * kSrBytes + sr_bytes::kVA + 1), c);
-            for (int i = 0; i < Ctot; ++i) {
-              const std::int64_t h = c.index[i];
-              if (static_cast<std::uint64_t>(h - 1) < static_cast<std::uint64_t>(R_)) {
-                __builtin_prefetch(&words[(h - 1) / kBitsPerWord]);
-              }
-            }
-          };
-          if (part.begin < part.end) expand(part.begin, kids[0]);
-          for (std::size_t p = part.begin; p < part.end; ++p) {
-            Children& c = kids[(p - part.begin) & 1];
-            if (p + 1 < part.end) expand(p + 1, kids[(p + 1 - part.begin) & 1]);
-            std::uint32_t* slot = &slots_[p * static_cast<std::size_t>(Ctot)];
-            for (int i = 0; i < Ctot; ++i) {
-              slot[i] = 0;
-              const std::int64_t h = c.index[i];
-              if (static_cast<std::uint64_t>(h - 1) >= static_cast<std::uint64_t>(R_)) {
-                if (!bad_[m]) bad_[m] = h;
-                continue;
-              }
-              const BitPlace at = BitLogPlace(h);
-              if ((words[at.word - 1] >> at.bit & 1u) != 0) continue;
-              lists_[m * buckets_ + Bucket(static_cast<std::uint32_t>(h))].push_back(
-                  {static_cast<std::uint32_t>(h), static_cast<std::uint32_t>(p * static_cast<std::size_t>(Ctot)) +
-                                                      static_cast<std::uint32_t>(i)});
-            }
+    // Read and expand every part against the log of the levels already closed.
+    team_.Run([&](unsigned m) {
+      for (std::size_t k = 0; k < buckets_; ++k) lists_[m * buckets_ + k].clear();
+      bad_[m].reset();
+      const Part part = PartOf(static_cast<std::size_t>(count), m, M);
+      readFailed_[m] = 0;
+      if (part.begin == part.end) return;
+      if (!ReadAll(readFd_, parents + part.begin * kSrBytes, (part.end - part.begin) * kSrBytes,
+                   (first - 1 + static_cast<std::int64_t>(part.begin)) * kSrBytes)) {
+        readFailed_[m] = 1;
+        return;
+      }
+      Children kids[2];
+      auto expand = [&](std::size_t p, Children& c) {
+        ExpandFast(t_, reinterpret_cast<const std::int8_t*>(parents + p * kSrBytes + sr_bytes::kVA + 1), c);
+        for (int i = 0; i < Ctot; ++i) {
+          const std::int64_t h = c.index[i];
+          if (static_cast<std::uint64_t>(h - 1) < static_cast<std::uint64_t>(R_)) {
+            __builtin_prefetch(&words[(h - 1) / kBitsPerWord]);
           }
-        },
-        [&] {
-          WritePending(unit);
-          if (nextCount > 0) ReadParents(unit, nextFirst, nextCount, parents_[1 - current]);
-        });
+        }
+      };
+      expand(part.begin, kids[0]);
+      for (std::size_t p = part.begin; p < part.end; ++p) {
+        Children& c = kids[(p - part.begin) & 1];
+        if (p + 1 < part.end) expand(p + 1, kids[(p + 1 - part.begin) & 1]);
+        std::uint32_t* slot = &slots_[p * static_cast<std::size_t>(Ctot)];
+        for (int i = 0; i < Ctot; ++i) {
+          slot[i] = 0;
+          const std::int64_t h = c.index[i];
+          if (static_cast<std::uint64_t>(h - 1) >= static_cast<std::uint64_t>(R_)) {
+            if (!bad_[m]) bad_[m] = h;
+            continue;
+          }
+          const BitPlace at = BitLogPlace(h);
+          if ((words[at.word - 1] >> at.bit & 1u) != 0) continue;
+          lists_[m * buckets_ + Bucket(static_cast<std::uint32_t>(h))].push_back(
+              {static_cast<std::uint32_t>(h),
+               static_cast<std::uint32_t>(p * static_cast<std::size_t>(Ctot)) + static_cast<std::uint32_t>(i)});
+        }
+      }
+    });
     for (unsigned m = 0; m < M; ++m) {
+      if (readFailed_[m]) io::Stop("MinStepSolver: cannot read the records of " + name_ + " back.");
       if (bad_[m]) return bad_[m];
     }
 
@@ -157,39 +249,43 @@ std::optional<std::int64_t> ParallelLevels::Expand(int unit, std::int32_t L, con
       base[c + 1] = base[c] + won;
     }
     const std::int64_t total = base[M];
-    const int buffer = pendingCount_ == 0 ? pendingBuffer_ : 1 - pendingBuffer_;
-    Bytes& out = out_[buffer];
-    out.Reserve(static_cast<std::size_t>(std::max<std::int64_t>(total, 1) * kSrBytes));
     const std::int64_t firstRecord = Sfound8 + 1;
-    team_.Run([&](unsigned m) {
-      const Part part = PartOf(static_cast<std::size_t>(count), m, M);
-      std::int64_t n = firstRecord + base[m];
-      std::uint8_t* dst = out.p.get() + base[m] * kSrBytes;
-      const bool note = found_.kept();
-      for (std::size_t p = part.begin; p < part.end; ++p) {
-        const std::uint32_t* slot = &slots_[p * static_cast<std::size_t>(Ctot)];
-        for (int i = 0; i < Ctot; ++i) {
-          const std::uint32_t h = slot[i];
-          if (h == 0) continue;
-          ChildBytes(t_, parents + p * kSrBytes, i, n, h, dst);
-          if (note) found_.Note(h, n, L + 1);
-          ++n;
-          dst += kSrBytes;
+    if (total > 0) {
+      std::unique_ptr<Bytes> out = TakeBuffer();
+      out->Reserve(static_cast<std::size_t>(total * kSrBytes));
+      std::uint8_t* const records = out->p.get();
+      team_.Run([&](unsigned m) {
+        const Part part = PartOf(static_cast<std::size_t>(count), m, M);
+        std::int64_t n = firstRecord + base[m];
+        std::uint8_t* dst = records + base[m] * kSrBytes;
+        const bool note = found_.kept();
+        constexpr std::size_t kAhead = 4;  // parents whose table places are asked for early
+        for (std::size_t p = part.begin; p < part.end; ++p) {
+          const std::uint32_t* slot = &slots_[p * static_cast<std::size_t>(Ctot)];
+          if (note && p + kAhead < part.end) {
+            for (int i = 0; i < Ctot; ++i) {
+              const std::uint32_t h = slot[kAhead * static_cast<std::size_t>(Ctot) + static_cast<std::size_t>(i)];
+              if (h == 0) continue;
+              __builtin_prefetch(&found_.record[h - 1], 1);
+              __builtin_prefetch(&found_.distance[h - 1], 1);
+            }
+          }
+          for (int i = 0; i < Ctot; ++i) {
+            const std::uint32_t h = slot[i];
+            if (h == 0) continue;
+            ChildBytes(t_, parents + p * kSrBytes, i, n, h, dst);
+            if (note) found_.Note(h, n, L + 1);
+            ++n;
+            dst += kSrBytes;
+          }
         }
-      }
-    });
+      });
+      Queue({std::move(out), (firstRecord - 1) * kSrBytes, static_cast<std::size_t>(total * kSrBytes)});
+    }
     BitLogAddCount(total);
     Sfound8 += total;
-    if (total > 0) {
-      pendingBuffer_ = buffer;
-      pendingFirst_ = firstRecord;
-      pendingCount_ = total;
-    }
     progress(first, first + count - 1);
-
-    first = nextFirst;
-    count = nextCount;
-    current = 1 - current;
+    StopOnFailure();
   }
   return std::nullopt;
 }

@@ -3,22 +3,28 @@
 // a state keeps it.
 //
 // A level is taken in batches of parents. Per batch:
-//   1. expand: every member expands a contiguous part of the parents and
-//      keeps the children whose bit is clear in the visited log (read only
-//      while the batch is expanded), sorted by index range into buckets;
+//   1. expand: every member reads a contiguous part of the parents from the
+//      search file and expands it, keeping the children whose bit is clear in
+//      the visited log (read only while the batch is expanded), sorted by
+//      index range into buckets;
 //   2. settle: the owner of a bucket walks the parts in order, so the first
 //      finder of a state sets its bit and wins; each bucket has its own
 //      words of the log, so no two threads write one word;
 //   3. number and build: a prefix sum over the parts numbers the winners in
 //      (parent, move) order, and every member builds its part's records.
-// The calling thread writes a batch's records, and reads the next batch's
-// parents, while the next batch is expanded.
+// A writer thread of its own lays the records of each batch in the search
+// file while the next batches are expanded; a level waits for the writes of
+// the one before only when it starts, since its parents are those records.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "workout/fast_expand.h"
@@ -29,20 +35,26 @@ namespace zq {
 
 class ParallelLevels {
  public:
+  // The search file is `name`, closed by its unit for as long as this lives
+  // (it reads and writes the file through descriptors of its own).
   // `indexSpace` is nRaccum8: a child outside 1..indexSpace stops the batch.
-  ParallelLevels(unsigned threads, const ExpansionTables& tables, std::int64_t indexSpace, FoundTables& found);
+  ParallelLevels(unsigned threads, const ExpansionTables& tables, std::int64_t indexSpace, FoundTables& found,
+                 const std::string& name);
   ~ParallelLevels();
+  ParallelLevels(const ParallelLevels&) = delete;
+  ParallelLevels& operator=(const ParallelLevels&) = delete;
 
-  // Expands level `level` (records level.n1st..level.nLast of the search
-  // file on `unit`); the new records are numbered from Sfound8 + 1, and
-  // Sfound8 grows by their count. progress(first, last) is called, on this
-  // thread, once the parents first..last are done. Returns the first child
-  // index (in parent and move order) outside the index space, if there is one.
-  std::optional<std::int64_t> Expand(int unit, std::int32_t L, const LevelRow& level,
-                      const std::function<void(std::int64_t, std::int64_t)>& progress);
+  // Expands level L (records level.n1st..level.nLast of the search file); the
+  // new records are numbered from Sfound8 + 1, and Sfound8 grows by their
+  // count. progress(first, last) is called, on this thread, once the parents
+  // first..last are done. Returns the first child index (in parent and move
+  // order) outside the index space, if there is one. A failed read or write
+  // of the search file ends the run with a message naming the file.
+  std::optional<std::int64_t> Expand(std::int32_t L, const LevelRow& level,
+                                     const std::function<void(std::int64_t, std::int64_t)>& progress);
 
-  // Writes the records still held back to the search file.
-  void Flush(int unit);
+  // Waits until every record is in the search file.
+  void Flush();
 
  private:
   struct Candidate {
@@ -54,26 +66,45 @@ class ParallelLevels {
     std::size_t capacity = 0;
     void Reserve(std::size_t n);
   };
+  // One batch's records on their way to the file.
+  struct Pending {
+    std::unique_ptr<Bytes> bytes;
+    std::int64_t offset = 0;
+    std::size_t size = 0;
+  };
 
   std::size_t Bucket(std::uint32_t h) const { return static_cast<std::size_t>(((h - 1) / 60) >> shift_); }
-  void ReadParents(int unit, std::int64_t first, std::int64_t count, Bytes& into);
-  void WritePending(int unit);
+  std::unique_ptr<Bytes> TakeBuffer();
+  void Queue(Pending p);
+  void Writer();
+  void StopOnFailure();
 
   Team team_;
   const ExpansionTables& t_;
   std::int64_t R_;
   FoundTables& found_;
   unsigned members_;
+  std::string name_;
+  int readFd_ = -1;
+  int writeFd_ = -1;
   int shift_ = 0;
   std::size_t buckets_ = 1;
   std::vector<std::vector<Candidate>> lists_;  // [member * buckets_ + bucket]
   std::vector<std::int64_t> wins_;             // [member * buckets_ + bucket]
   std::vector<std::optional<std::int64_t>> bad_;  // per member: first index outside the space
+  std::vector<char> readFailed_;               // per member
   std::unique_ptr<std::uint32_t[]> slots_;     // per (parent, move): its index when it won, else 0
-  Bytes parents_[2];
-  Bytes out_[2];
-  int pendingBuffer_ = 0;
-  std::int64_t pendingFirst_ = 0, pendingCount_ = 0;
+  Bytes parents_;
+
+  // The writer: batches queued in order, buffers handed back for reuse.
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Pending> queue_;
+  std::vector<std::unique_ptr<Bytes>> spare_;
+  int buffersOut_ = 0;   // buffers queued or being written
+  bool stop_ = false;
+  std::string failure_;  // the first failed write, "" while none
+  std::thread writer_;
 };
 
 }  // namespace zq
