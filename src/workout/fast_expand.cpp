@@ -13,19 +13,29 @@ namespace zq {
 
 namespace {
 
-constexpr std::uint64_t kAddBytes = 0x0101010101010101ULL;
+// A count per location in a lane of 5 bits: the corner locations 1..8 in
+// lanes 0..7 of word 0, the edge locations 9..20 in lanes 0..11 of word 1, so
+// that a zone of corners or of edges needs one word.
+constexpr std::uint64_t kLane = 0x1F;
+constexpr std::uint64_t kAddLanes = [] {
+  std::uint64_t k = 0;
+  for (int lane = 0; lane < 12; ++lane) k |= std::uint64_t{1} << (5 * lane);
+  return k;
+}();
 
-// Location L (1..20) is byte (L-1) % 8 of word (L-1) / 8.
 // (L is 1..20 wherever these are used: the tables hold no other location.)
-constexpr int WordOf(int L) { return static_cast<int>(static_cast<unsigned>(L - 1) >> 3); }
-constexpr int ShiftOf(int L) { return static_cast<int>((static_cast<unsigned>(L - 1) & 7u) << 3); }
+constexpr int WordOf(int L) { return L <= 8 ? 0 : 1; }
+constexpr int ShiftOf(int L) { return 5 * (L <= 8 ? L - 1 : L - 9); }
 
-// The sum of the bytes of `counts` where `free` holds 0xFF.
-inline std::uint64_t FreeSum(std::uint64_t counts, std::uint64_t free) { return ((counts & free) * kAddBytes) >> 56; }
+// The sum of the lanes of `counts` where `free` holds 0x1F: the product
+// gathers every lane into lane 11; no lane sum passes 24, so none carries.
+inline std::uint64_t FreeSum(std::uint64_t counts, std::uint64_t free) {
+  return (((counts & free) * kAddLanes) >> 55) & kLane;
+}
 
 // The attitudes of cell n (0-based) that lead to location L.
 int CountAt(const ExpansionTables& t, int n, int L) {
-  return static_cast<int>((t.total[n][WordOf(L)] >> ShiftOf(L)) & 0xFF);
+  return static_cast<int>((t.total[n][WordOf(L)] >> ShiftOf(L)) & kLane);
 }
 
 // Decides whether every earlier cell, wherever it may sit outside the
@@ -89,32 +99,33 @@ bool BuildExpansionTables(ExpansionTables& t) {
 
   const std::uint32_t withheld = WithheldLocations();
   for (int L = 1; L <= 20; ++L) {
-    if (!(withheld >> (L - 1) & 1u)) t.start[WordOf(L)] |= std::uint64_t{0xFF} << ShiftOf(L);
+    if (!(withheld >> (L - 1) & 1u)) t.start[WordOf(L)] |= kLane << ShiftOf(L);
   }
   for (int n = 1; n <= t.Vtot; ++n) {
     const CellRecord& cell = RVbase[n];
     if (cell.nV != Ein.V[n]) return false;  // the indexer was not built for this configuration
     t.scanned[n - 1] = CellIsScanned(cell.nV);
     t.location[n - 1][0] = 1;  // no attitude 0 comes out of the move table; keeps a bad one in bounds
-    std::uint64_t counts[3] = {0, 0, 0};
+    std::uint64_t counts[2] = {0, 0};
     for (int a = 1; a <= 24; ++a) {
       std::memcpy(t.below[n - 1][a], counts, sizeof counts);
       const int L = cell.nAloc[a];
       if (L < 1 || L > 20) return false;
       t.location[n - 1][a] = static_cast<std::uint8_t>(L);
-      counts[WordOf(L)] += std::uint64_t{1} << ShiftOf(L);  // at most 24 per byte
+      counts[WordOf(L)] += std::uint64_t{1} << ShiftOf(L);  // at most 24 per lane
     }
     std::memcpy(t.total[n - 1], counts, sizeof counts);
   }
-  t.corners = true;
-  for (int n = 0; n < t.Vtot; ++n) t.corners = t.corners && t.total[n][1] == 0 && t.total[n][2] == 0;
+  bool inWord[2] = {true, true};
+  for (int n = 0; n < t.Vtot; ++n) {
+    inWord[0] = inWord[0] && t.total[n][1] == 0;
+    inWord[1] = inWord[1] && t.total[n][0] == 0;
+  }
+  t.oneWord = inWord[0] ? 0 : inWord[1] ? 1 : -1;
   for (int a = 0; a < 32; ++a) t.letter[a] = ASYMBOL(a <= 24 ? a : -1);
-  if (t.corners) {
+  if (t.oneWord >= 0) {
     for (int n = 0; n < t.Vtot; ++n) {
-      for (int a = 0; a <= 24; ++a) {
-        const int L = a == 0 ? 1 : t.location[n][a];
-        t.corner[n][a] = {a == 0 ? 0 : t.below[n][a][0], std::uint64_t{0xFF} << ShiftOf(L)};
-      }
+      for (int a = 1; a <= 24; ++a) t.single[n][a] = {t.below[n][a][t.oneWord], kLane << ShiftOf(t.location[n][a])};
     }
   }
   FixRadices(t, withheld);
@@ -124,24 +135,26 @@ bool BuildExpansionTables(ExpansionTables& t) {
 namespace {
 
 // kCorners: every cell lives in locations 1..8, so words 1 and 2 never count.
-template <bool kCorners>
+template <bool kOne>
 std::int64_t GeneralIndex(const ExpansionTables& t, const std::int8_t* va) {
   const int Vtot = t.Vtot;
-  std::uint64_t free[3] = {t.start[0], t.start[1], t.start[2]};
+  std::uint64_t free[2] = {t.start[0], t.start[1]};
   std::uint64_t index = 0;  // wraps as the indexer's own 64-bit arithmetic does
   for (int n = 0; n < Vtot; ++n) {
     const int a = va[n];
     const int L = t.location[n][a];
-    const std::uint64_t byteOfL = std::uint64_t{0xFF} << ShiftOf(L);
-    const int w = kCorners ? 0 : WordOf(L);
+    const std::uint64_t byteOfL = kLane << ShiftOf(L);
+    const int w = WordOf(L);
     if (t.scanned[n]) [[likely]] {
       const std::uint64_t* below = t.below[n][a];
       const std::uint64_t* total = t.total[n];
-      std::uint64_t radix = FreeSum(total[0], free[0]);
-      std::uint64_t lower = FreeSum(below[0], free[0]);
-      if constexpr (!kCorners) {
-        radix += FreeSum(total[1], free[1]) + FreeSum(total[2], free[2]);
-        lower += FreeSum(below[1], free[1]) + FreeSum(below[2], free[2]);
+      std::uint64_t radix, lower;
+      if constexpr (kOne) {
+        radix = FreeSum(total[t.oneWord], free[t.oneWord]);
+        lower = FreeSum(below[t.oneWord], free[t.oneWord]);
+      } else {
+        radix = FreeSum(total[0], free[0]) + FreeSum(total[1], free[1]);
+        lower = FreeSum(below[0], free[0]) + FreeSum(below[1], free[1]);
       }
       // An attitude whose own location is taken has no rank: its digit is -1.
       const std::uint64_t digit = (free[w] & byteOfL) != 0 ? lower : ~std::uint64_t{0};
@@ -155,39 +168,42 @@ std::int64_t GeneralIndex(const ExpansionTables& t, const std::int8_t* va) {
 
 // With fixed radices each digit needs only the locations the earlier cells
 // took, so the cells' products are independent of each other.
-template <bool kCorners, int kVtot>
+template <bool kOne, int kVtot>
 std::int64_t FixedIndex(const ExpansionTables& t, const std::int8_t* va) {
   const int Vtot = kVtot > 0 ? kVtot : t.Vtot;
-  std::uint64_t free[3] = {t.start[0], t.start[1], t.start[2]};
   std::uint64_t index = 0;
   std::uint64_t clash = 0;  // a cell in a location already taken
-  for (int n = 0; n < Vtot; ++n) {
-    const int a = va[n];
-    if constexpr (kCorners) {
-      const ExpansionTables::CornerStep& step = t.corner[n][a & 31];
-      index += FreeSum(step.below, free[0]) * t.weight[n];
-      clash |= ~free[0] & step.byte;
-      free[0] &= ~step.byte;
-    } else {
+  if constexpr (kOne) {
+    std::uint64_t free = t.start[t.oneWord];
+    for (int n = 0; n < Vtot; ++n) {
+      const ExpansionTables::SingleStep& step = t.single[n][va[n] & 31];
+      index += FreeSum(step.below, free) * t.weight[n];
+      clash |= ~free & step.lane;
+      free &= ~step.lane;
+    }
+  } else {
+    std::uint64_t free[2] = {t.start[0], t.start[1]};
+    for (int n = 0; n < Vtot; ++n) {
+      const int a = va[n];
       const int L = t.location[n][a];
-      const std::uint64_t byteOfL = std::uint64_t{0xFF} << ShiftOf(L);
+      const std::uint64_t byteOfL = kLane << ShiftOf(L);
       const int w = WordOf(L);
       const std::uint64_t* below = t.below[n][a];
-      const std::uint64_t lower = FreeSum(below[0], free[0]) + FreeSum(below[1], free[1]) + FreeSum(below[2], free[2]);
-      index += lower * t.weight[n];
+      index += (FreeSum(below[0], free[0]) + FreeSum(below[1], free[1])) * t.weight[n];
       clash |= ~free[w] & byteOfL;
       free[w] &= ~byteOfL;
     }
   }
-  if (clash != 0) [[unlikely]] return GeneralIndex<kCorners>(t, va);
+  if (clash != 0) [[unlikely]] return GeneralIndex<kOne>(t, va);
   return static_cast<std::int64_t>(index + 1);
 }
 
+// kOne: every cell's locations lie in one word (corners only, or edges only).
 // kVtot: the cell count when it is known here (the corner puzzles), else 0.
 // The children are made in local arrays and copied out at the end: a store
 // through a byte or 64-bit pointer could otherwise be taken to change the
 // tables, which would then be read again after every store.
-template <bool kCorners, bool kFixed, int kVtot = 0>
+template <bool kOne, bool kFixed, int kVtot = 0>
 void Expand(const ExpansionTables& t, const std::int8_t* parentVA, Children& out) {
   const int Vtot = kVtot > 0 ? kVtot : t.Vtot;
   const int Ctot = t.Ctot;
@@ -198,7 +214,7 @@ void Expand(const ExpansionTables& t, const std::int8_t* parentVA, Children& out
   for (int i = 0; i < Ctot; ++i) {
     std::int8_t* va = attitudes[i];
     for (int n = 0; n < Vtot; ++n) va[n] = t.next[i][n][parent[n] & 31];
-    index[i] = kFixed ? FixedIndex<kCorners, kVtot>(t, va) : GeneralIndex<kCorners>(t, va);
+    index[i] = kFixed ? FixedIndex<kOne, kVtot>(t, va) : GeneralIndex<kOne>(t, va);
   }
   std::memcpy(out.attitudes, attitudes, sizeof attitudes[0] * static_cast<std::size_t>(Ctot));
   std::memcpy(out.index, index, sizeof index[0] * static_cast<std::size_t>(Ctot));
@@ -207,17 +223,18 @@ void Expand(const ExpansionTables& t, const std::int8_t* parentVA, Children& out
 }  // namespace
 
 void ExpandFast(const ExpansionTables& t, const std::int8_t* va, Children& out) {
+  const bool one = t.oneWord >= 0;
   if (t.fixedRadices) {
-    if (t.corners && t.Vtot == 7) {
+    if (one && t.Vtot == 7) {
       Expand<true, true, 7>(t, va, out);
-    } else if (t.corners && t.Vtot == 8) {
+    } else if (one && t.Vtot == 8) {
       Expand<true, true, 8>(t, va, out);
-    } else if (t.corners) {
+    } else if (one) {
       Expand<true, true>(t, va, out);
     } else {
       Expand<false, true>(t, va, out);
     }
-  } else if (t.corners) {
+  } else if (one) {
     Expand<true, false>(t, va, out);
   } else {
     Expand<false, false>(t, va, out);

@@ -7,10 +7,11 @@
 //   index = index * radix(n) + digit(n),  finally + 1
 // where radix(n) counts the attitudes of cell n whose location is still free
 // and digit(n) those of them below its own attitude. Free locations are kept
-// as bytes (0xFF free, 0x00 taken or withheld) in three words covering
-// locations 1..8, 9..16 and 17..20; per cell and attitude a word of bytes holds,
-// per location, how many attitudes below a lead there. Masking one by the
-// other and multiplying by 0x0101010101010101 adds the bytes into the top one.
+// as lanes of 5 bits (0x1F free, 0 taken or withheld) in two words, the
+// corner locations 1..8 in one and the edge locations 9..20 in the other; per
+// cell and attitude a word of lanes holds, per location, how many attitudes
+// below a lead there. Masking one by the other and multiplying by a 1 in
+// every lane adds the lanes into the top one.
 //
 // In the usual configurations (corners among corners, edges among edges) the
 // radices do not depend on the state: wherever an earlier cell sits, it takes
@@ -33,22 +34,22 @@ struct ExpansionTables {
   int Ctot = 0;
   std::array<std::int8_t, 18> code{};                      // emulator move code of move number i+1
   alignas(64) std::int8_t next[18][20][32]{};              // [move][cell][attitude] -> attitude
-  std::uint64_t below[20][25][3]{};                        // [cell][attitude][word]
-  std::uint64_t total[20][3]{};                            // [cell][word]: every attitude
+  std::uint64_t below[20][25][2]{};                        // [cell][attitude][word]
+  std::uint64_t total[20][2]{};                            // [cell][word]: every attitude
   std::uint8_t location[20][25]{};                         // [cell][attitude] -> location 1..20
   bool scanned[20]{};
-  std::uint64_t start[3]{};                                // free bytes before any cell
-  bool corners = false;  // every cell's locations are in word 0 (corners only)
+  std::uint64_t start[2]{};                                // free lanes before any cell
+  int oneWord = -1;  // the word that holds every cell's locations (corners or edges only), else -1
   bool fixedRadices = false;
   std::uint64_t weight[20]{};  // fixed radices: weight of cell n's digit, 0 when not scanned
   char letter[32]{};           // ASYMBOL of each attitude
-  // Corners only: below[n][a][0] and the byte of location[n][a], packed
-  // tight so that a cell costs two loads from one short row.
-  struct CornerStep {
+  // With one word: below[n][a][oneWord] and the lane of location[n][a],
+  // packed tight so that a cell costs two loads from one short row.
+  struct SingleStep {
     std::uint64_t below;
-    std::uint64_t byte;
+    std::uint64_t lane;
   };
-  CornerStep corner[20][32]{};
+  SingleStep single[20][32]{};
 };
 
 // Builds the tables from the move table, the indexer's cell records and the
