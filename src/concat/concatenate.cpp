@@ -24,7 +24,7 @@ Arr<std::int32_t, 1, 27> VAnextmod{};
 Arr<std::int32_t, 1, 20> VAnewL{};
 
 [[noreturn]] void BadData(const char* file, const std::string& where, const std::string& what) {
-  io::Stop(std::string(file) + ", " + where + ": " + what);
+  io::Abort(std::string(file) + ", " + where + ": " + what);
 }
 
 // Opens one table file and passes over its three header lines.
@@ -32,10 +32,10 @@ int OpenTable(const char* file) {
   const int unit = io::JobUnit(11);
   io::IoStatus st;
   if (!io::Open(unit, file, {io::Status::Old, io::Access::Sequential, io::Action::Read}, &st))
-    io::Stop(std::string(file) + " cannot be opened for reading: " + st.message);
+    io::Abort(std::string(file) + " cannot be opened for reading: " + st.message + io::kDataFileHint);
   if (!io::SkipLines(unit, "(//)", &st)) {
     io::Close(unit);
-    io::Stop(std::string(file) + " ends within its three header lines");
+    io::Abort(std::string(file) + " ends within its three header lines");
   }
   return unit;
 }

@@ -1,4 +1,5 @@
 #include <array>
+#include <string>
 
 #include "config/config.h"
 #include "config/ein.h"
@@ -62,6 +63,23 @@ std::array<io::NmlItem, 32> NnNmlItems() {
   }};
 }
 
+bool gIncomplete = false;
+
+// "file, line L, column C: what" with the parts that are known.
+std::string Place(std::string_view file, std::int64_t line, std::int64_t column) {
+  std::string where(file);
+  if (line > 0) where += ", line " + std::to_string(line);
+  if (line > 0 && column > 0) where += ", column " + std::to_string(column);
+  return where;
+}
+
+// A configuration that could not be read whole: one line on the error stream,
+// and the run's exit status says so at its end.
+void ConfigFault(const std::string& text) {
+  io::ErrorLine(text);
+  NoteIncompleteInput();
+}
+
 // Root + suffix, cut to the field's 60 characters.
 void DeriveName(Text<60>& field, std::string_view root, std::string_view suffix) {
   std::string name(root);
@@ -71,20 +89,39 @@ void DeriveName(Text<60>& field, std::string_view root, std::string_view suffix)
 
 }  // namespace
 
+void NoteIncompleteInput() { gIncomplete = true; }
+bool IncompleteInput() { return gIncomplete; }
+
 void ReadYourNml(Text<79>& EnvNml, std::int32_t iUnitNml, std::int32_t Us, std::int32_t& Ut,
                  Text<79>& cOutFile) {
   SetText(EnvNml, "ZQ-RC-R3-Scrambler.nml");
   io::Write(Us, "('ReadYourNml(): reading `ZQ3.ini` file to ID the *.nml file')");
 
   const int unit = io::JobUnit(iUnitNml);
+  // Where the namelist file's name came from, for a message about it.
+  enum class NameFrom { Fallback, Ini, FallbackAfterFault } from = NameFrom::Fallback;
+  std::int64_t name_line = 0;
+  std::int64_t name_column = 0;
   if (io::Exists("ZQ3.ini")) {
     io::IoStatus st;
     bool ok = io::Open(unit, "ZQ3.ini", {io::Status::Old, io::Access::Sequential, io::Action::Read}, &st);
+    const bool opened = ok;
     if (ok) {
       const io::ListTarget target = io::ListTarget::Txt(EnvNml.begin(), 79);
       ok = io::ReadList(unit, {&target, 1}, &st);
     }
-    if (!ok) io::Pause("Error reading `ZQ3.ini` file. Press enter to continue.");
+    if (!ok) {
+      io::Pause("Error reading `ZQ3.ini` file. Press enter to continue.");
+      const std::string what = !opened ? "cannot be opened: " + st.message
+                               : st.eof ? std::string("holds no name of a namelist file")
+                                        : "its first value cannot be read: " + st.message;
+      ConfigFault("ZQ3.ini " + what + "; reading " + std::string(Trim(EnvNml)) + " instead");
+      from = NameFrom::FallbackAfterFault;
+    } else {
+      from = NameFrom::Ini;
+      name_line = st.line;
+      name_column = st.column;
+    }
     io::Close(unit);
   } else {
     io::Write(Us, "('ReadYourNml(): Didn`t find `ZQ3.ini` @L680.')");
@@ -98,15 +135,31 @@ void ReadYourNml(Text<79>& EnvNml, std::int32_t iUnitNml, std::int32_t Us, std::
     io::IoStatus st;
     if (!io::Open(unit, nml_name, {io::Status::Old, io::Access::Sequential, io::Action::Read}, &st)) {
       io::Pause("Error opening `NnNml.nml` file @L701. Press enter to continue.");
+      ConfigFault(nml_name + " cannot be opened: " + st.message);
     } else {
       const auto items = NnNmlItems();
       if (!io::ReadNamelist(unit, "NnNml", items, &st)) {
         io::Pause("Error reading  NnNml @L699. Press enter to continue.");
+        const std::string& what = st.reason.empty() ? st.message : st.reason;
+        ConfigFault(Place(nml_name, st.line, st.column) + ": " + what +
+                    "; the entries before it are kept, the rest is not read");
       }
     }
     io::Close(unit);
   } else {
     io::Write(Us, "('ReadYourNml(): Didn`t find `EnvNml` @L704.')");
+    switch (from) {
+      case NameFrom::Ini:
+        ConfigFault(Place("ZQ3.ini", name_line, name_column) + ": the namelist file \"" + nml_name +
+                    "\" it names is not in this folder");
+        break;
+      case NameFrom::Fallback:
+        ConfigFault("neither ZQ3.ini nor " + nml_name + ", the namelist file read without it, is in this folder");
+        break;
+      case NameFrom::FallbackAfterFault:
+        ConfigFault("the namelist file " + nml_name + " is not in this folder either");
+        break;
+    }
   }
 
   const std::string_view root = Trim(Ein.NameRoot);

@@ -21,12 +21,12 @@ struct Reader {
 
   [[noreturn]] void Bad(const char* section, int block, const std::string& what) {
     io::Close(unit);
-    io::Stop(std::string(kFile) + ", " + section + ", block " + std::to_string(block) + ": " + what);
+    io::Abort(std::string(kFile) + ", " + section + ", block " + std::to_string(block) + ": " + what);
   }
   void Skip(std::string_view layout, const char* where) {
     if (!io::SkipLines(unit, layout, &st)) {
       io::Close(unit);
-      io::Stop(std::string(kFile) + " ends within the free-text lines " + where);
+      io::Abort(std::string(kFile) + " ends within the free-text lines " + where);
     }
   }
   void Failed(const char* section, int block) {
@@ -90,7 +90,7 @@ struct Reader {
 void CheckAllPresent(const char* section, const bool (&seen)[21]) {
   for (int nV = 1; nV <= 20; ++nV)
     if (!seen[nV])
-      io::Stop(std::string(kFile) + ", " + section + ": no block for home location " + std::to_string(nV));
+      io::Abort(std::string(kFile) + ", " + section + ": no block for home location " + std::to_string(nV));
 }
 
 }  // namespace
@@ -99,7 +99,7 @@ void ReadIndexerTable() {
   for (CellRecord& r : AlV) r = CellRecord{};
   Reader rd{io::JobUnit(11), {}, {}};
   if (!io::Open(rd.unit, kFile, {io::Status::Old, io::Access::Sequential, io::Action::Read}, &rd.st))
-    io::Stop(std::string(kFile) + " cannot be opened for reading: " + rd.st.message);
+    io::Abort(std::string(kFile) + " cannot be opened for reading: " + rd.st.message + io::kDataFileHint);
 
   bool seen1[21] = {}, seen2[21] = {}, seen3[21] = {};
   rd.Skip("(////)", "before section 1");

@@ -16,7 +16,7 @@ namespace {
 bool gTableRead = false;
 
 [[noreturn]] void BadBlock(int block, const std::string& what) {
-  io::Stop("Data-Emulator.txt, block " + std::to_string(block) + " of 648: " + what);
+  io::Abort("Data-Emulator.txt, block " + std::to_string(block) + " of 648: " + what);
 }
 
 }  // namespace
@@ -34,10 +34,10 @@ void ReadMoveTable() {
   const int unit = io::JobUnit(11);
   io::IoStatus st;
   if (!io::Open(unit, "Data-Emulator.txt", {io::Status::Old, io::Access::Sequential, io::Action::Read}, &st))
-    io::Stop("Data-Emulator.txt cannot be opened for reading: " + st.message);
+    io::Abort("Data-Emulator.txt cannot be opened for reading: " + st.message + io::kDataFileHint);
   if (!io::SkipLines(unit, "(////)", &st)) {
     io::Close(unit);
-    io::Stop("Data-Emulator.txt ends within its five header lines");
+    io::Abort("Data-Emulator.txt ends within its five header lines");
   }
   // 27 x 24 blocks; the location and attitude read choose the slot, the
   // counters only count.

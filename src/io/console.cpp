@@ -59,9 +59,18 @@ void FailLine(const std::string& line) {
     ending = true;
     FlushEverything(false);  // keep what can be kept; this failure is the one to report
   }
+  // The console's open line is ended so that, on a terminal, the failure line
+  // stands on a line of its own.
   EndConsoleLine();
-  ConsoleRaw(line + "\n");
+  ErrorRaw(line + "\n");
   EndProcess(2);
+}
+
+void ErrorLine(std::string_view text) {
+  std::string line = "zq-rc: ";
+  line += text;
+  line += '\n';
+  ErrorRaw(line);
 }
 
 void Fail(std::string_view operation, int unit, std::string_view detail) {
@@ -77,6 +86,14 @@ void Pause(std::string_view text) {
   // console that cannot be read) the run simply goes on.
   IoStatus st;
   ReadLine(kConsoleIn, line, &st);
+}
+
+void Abort(std::string_view what, int exit_code) {
+  if (!ending) FlushEverything(true);
+  ending = true;
+  EndConsoleLine();
+  ErrorLine(what);
+  EndProcess(exit_code);
 }
 
 void Stop(std::string_view text, int exit_code) {

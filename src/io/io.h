@@ -10,8 +10,11 @@
 //
 // Failure rule, in one place: every operation that can fail takes an optional
 // IoStatus*. Given one, the operation fills it and returns false; without one,
-// a failure ends the run with one console line naming the operation, the unit
-// and the file, and a non-zero exit status.
+// a failure ends the run with one line on standard error naming the operation,
+// the unit and the file, and a non-zero exit status.
+//
+// Standard output carries the run's own console lines only; every line of the
+// program's own diagnostics goes to standard error, once, starting "zq-rc: ".
 #pragma once
 
 #include <cstddef>
@@ -61,6 +64,12 @@ struct IoStatus {
   bool failed = false;
   bool eof = false;        // the failure was the end of the file or of the input
   std::string message;     // what went wrong, for a caller that wants to show it
+  // Text input: where the fault is (or, after a read that worked, where its
+  // last value began), from 1; 0 when not known. `reason` is the message
+  // without the place, for a caller that names the place itself.
+  std::int64_t line = 0;
+  std::int64_t column = 0;
+  std::string reason;
 };
 
 // ---------------------------------------------------------------- layouts
@@ -209,8 +218,21 @@ void Pause(std::string_view text);
 [[noreturn]] void Stop(std::string_view text, int exit_code = 1);
 
 // Ends the run on an input or output failure without a failure branch: one
-// console line naming the operation, the unit and its file, then exit status 2.
+// line on standard error naming the operation, the unit and its file, then
+// exit status 2.
 [[noreturn]] void Fail(std::string_view operation, int unit, std::string_view detail = {});
+
+// Ends the run on a fault the program finds itself (a data file it cannot use,
+// a configuration no job can run): "zq-rc: " and `what` on standard error,
+// then `exit_code`. Open files are flushed and closed as by Stop.
+[[noreturn]] void Abort(std::string_view what, int exit_code = 1);
+
+// Said after a data file that cannot be opened: where the data files come from.
+inline constexpr char kDataFileHint[] =
+    " (the run's folder needs the four Data-*.txt files of the project's data/ folder)";
+
+// One line on standard error, "zq-rc: " and `text`; the run goes on.
+void ErrorLine(std::string_view text);
 
 // Little-endian packing helpers for record items: bytes are moved, never cast.
 inline void PutLE(std::uint8_t* dst, std::uint64_t v, int width) {

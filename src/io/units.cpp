@@ -170,6 +170,11 @@ void ConsoleRaw(std::string_view text) {
   WriteAll(1, text.data(), text.size(), err);
 }
 
+void ErrorRaw(std::string_view text) {
+  std::string err;
+  WriteAll(2, text.data(), text.size(), err);  // nowhere left to report it if this fails
+}
+
 // ---------------------------------------------------------------- open and close
 
 bool Open(int unit, std::string_view name_in, const OpenSpec& how, IoStatus* st) {

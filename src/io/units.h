@@ -80,13 +80,15 @@ void EndConsoleLine();
 // Writes text straight to standard output (the console's buffer is empty by
 // then: the console is flushed after every write).
 void ConsoleRaw(std::string_view text);
+// Writes text straight to standard error, where the failure lines go.
+void ErrorRaw(std::string_view text);
 
 // One failure, by the rule of io.h: with st, fill it (the message is the
 // detail) and return false; without, end the run with the unit's failure line.
 bool Refuse(IoStatus* st, std::string_view operation, int unit, std::string_view file,
             std::string_view detail, bool eof = false);
 
-// The console line of a failure on a unit: "zq-rc: <operation> failed on unit
+// The error-stream line of a failure on a unit: "zq-rc: <operation> failed on unit
 // <n> (<file>): <detail>".
 std::string FailureLine(std::string_view operation, int unit, std::string_view file,
                         std::string_view detail);
@@ -94,7 +96,7 @@ std::string FailureLine(std::string_view operation, int unit, std::string_view f
 // Whether the exit flush is running (the run cannot call exit again then).
 bool ExitingNow();
 
-// Ends the run with exit status 2 after printing `line` on the console.
+// Ends the run with exit status 2 after printing `line` on standard error.
 [[noreturn]] void FailLine(const std::string& line);
 
 // The operating system's words for an errno value.

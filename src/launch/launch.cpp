@@ -77,7 +77,9 @@ void Launch() {
   const char bell = '\a';
   io::Write(6, "(a1)", {io::Item::Text(&bell, 1)});
   io::FlushAll();
-  std::exit(0);
+  // A run that went on without part of its input has done what it could, but
+  // is no success.
+  std::exit(IncompleteInput() ? kExitIncomplete : 0);
 }
 
 }  // namespace zq

@@ -24,7 +24,7 @@ void Workout(std::int32_t& Ut_) {
     const std::string fault = ConfigurationFault(Ein, job);
     if (!fault.empty()) {
       FlushUt();
-      io::Stop(fault);
+      io::Abort(fault);
     }
   }
   switch (job) {

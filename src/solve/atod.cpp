@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "concat/zones.h"
+#include "config/config.h"
 #include "config/ein.h"
 #include "config/print_erec.h"
 #include "emulator/indexer.h"
@@ -56,6 +57,36 @@ void MaskLine(std::int32_t Ut_, std::string_view layout, const Arr<std::int32_t,
     io::Write(Ut_, layout, {io::Item::Ints(v.at(1), 20)});
 }
 
+// The error-stream line of zone z whose record file cannot be used: the file,
+// what is wrong with it, and the search that makes it.
+std::string ZoneHint(int z, std::string_view file, std::string_view what) {
+  const std::string zone = std::to_string(z);
+  constexpr std::string_view kSuffix = "-Ein.bim";
+  std::string line = "zone " + zone + ": ";
+  if (file.empty()) {
+    line += "no record file is named (Ein%cZrFilename(" + zone + ") is empty); a search (Ein%iType = 5) "
+            "with Ein%nZ = " + zone + " writes <Ein%NameRoot>-Ein.bim, the file to name there";
+    return line;
+  }
+  line += std::string(file) + " " + std::string(what) + "; ";
+  if (file.size() > kSuffix.size() && file.ends_with(kSuffix)) {
+    const std::string_view root = file.substr(0, file.size() - kSuffix.size());
+    line += "a search (Ein%iType = 5) with Ein%NameRoot = '" + std::string(root) + "' and Ein%nZ = " + zone +
+            " makes it and " + std::string(root) + "-RrToDis.bim, which both belong in this folder";
+  } else {
+    line += "a search (Ein%iType = 5) with Ein%nZ = " + zone +
+            " writes <Ein%NameRoot>-Ein.bim, the file to name in Ein%cZrFilename(" + zone + ")";
+  }
+  return line;
+}
+
+// A zone the run goes on without: named on the error stream, and the run's
+// exit status says so.
+void ZoneLeftOut(int z, std::string_view what) {
+  io::ErrorLine(ZoneHint(z, Trim(gSavedEin.cZrFilename[z]), what));
+  NoteIncompleteInput();
+}
+
 // Reads record 1 of the zone's record file into EinW(z). False on any failure.
 bool ReadZoneRecord(int z, std::string_view name) {
   const int unit = io::JobUnit(11);
@@ -86,6 +117,8 @@ void LoadTable(int z) {
   const std::string_view name = Trim(Vg.cVgFilename[z]);
   if (!TableFileFits(name, size)) {
     io::Pause("Error reading the binary Discord file. Press enter to continue.");
+    ZoneLeftOut(z, "names the distance table \"" + std::string(name) + "\", which is missing or does not hold its " +
+                       std::to_string(size) + " entries");
     return;
   }
   t.entries.reset(new (std::nothrow) std::int8_t[static_cast<std::size_t>(size)]);
@@ -107,6 +140,7 @@ void LoadTable(int z) {
   io::Close(unit);
   if (!ok) {
     io::Pause("Error reading the binary Discord file. Press enter to continue.");
+    ZoneLeftOut(z, "names the distance table \"" + std::string(name) + "\", which cannot be read: " + st.message);
     return;
   }
   t.loaded = true;
@@ -142,12 +176,14 @@ void Initialize(Arr<std::int32_t, 0, 9>& iDiscord, std::int32_t Ut_) {
     if (Ut_ > 5) io::Write(Ut_, "('nZ=',i2,2x,a60)", {io::Item(z), fileItem});
     if (Trim(file).empty() || !io::Exists(Trim(file))) {
       io::Write(Us, "('Did not find: ',a60))", {fileItem});
+      ZoneLeftOut(z, "is not in this folder");
       continue;
     }
     const bool recordRead = ReadZoneRecord(z, Trim(file));
-    if (!recordRead)
+    if (!recordRead) {
       io::Pause("Error reading the file. Press enter to continue.");
-    else
+      ZoneLeftOut(z, "cannot be read as a zone record (one record of " + std::to_string(kEinBytes) + " bytes)");
+    } else
       PrintErec(EinW[z], Ut_, "AtoD: EinW import @L504", 23);
     if (Ut_ > 5)
       io::Write(Ut_, "('Allocating ',i12,' bytes for Discord data:')", {io::Item(EinW[z].Zonebimsize)});
