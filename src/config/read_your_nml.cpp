@@ -141,8 +141,10 @@ void ReadYourNml(Text<79>& EnvNml, std::int32_t iUnitNml, std::int32_t Us, std::
       if (!io::ReadNamelist(unit, "NnNml", items, &st)) {
         io::Pause("Error reading  NnNml @L699. Press enter to continue.");
         const std::string& what = st.reason.empty() ? st.message : st.reason;
+        // After a fault in the text, what follows it is not read; at the end
+        // of the file every entry was.
         ConfigFault(Place(nml_name, st.line, st.column) + ": " + what +
-                    "; the entries before it are kept, the rest is not read");
+                    (st.eof ? "" : "; the entries before it are kept, the rest of the file is not read"));
       }
     }
     io::Close(unit);
