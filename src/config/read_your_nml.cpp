@@ -111,11 +111,12 @@ void ReadYourNml(Text<79>& EnvNml, std::int32_t iUnitNml, std::int32_t Us, std::
       ok = io::ReadList(unit, {&target, 1}, &st);
     }
     if (!ok) {
-      io::Pause("Error reading `ZQ3.ini` file. Press enter to continue.");
+      // The fault is named before the pause waits, so that it is read first.
       const std::string what = !opened ? "cannot be opened: " + st.message
                                : st.eof ? std::string("holds no name of a namelist file")
                                         : "its first value cannot be read: " + st.message;
       ConfigFault("ZQ3.ini " + what + "; reading " + std::string(Trim(EnvNml)) + " instead");
+      io::Pause("Error reading `ZQ3.ini` file. Press enter to continue.");
       from = NameFrom::FallbackAfterFault;
     } else {
       from = NameFrom::Ini;
@@ -134,17 +135,17 @@ void ReadYourNml(Text<79>& EnvNml, std::int32_t iUnitNml, std::int32_t Us, std::
   if (io::Exists(nml_name)) {
     io::IoStatus st;
     if (!io::Open(unit, nml_name, {io::Status::Old, io::Access::Sequential, io::Action::Read}, &st)) {
-      io::Pause("Error opening `NnNml.nml` file @L701. Press enter to continue.");
       ConfigFault(nml_name + " cannot be opened: " + st.message);
+      io::Pause("Error opening `NnNml.nml` file @L701. Press enter to continue.");
     } else {
       const auto items = NnNmlItems();
       if (!io::ReadNamelist(unit, "NnNml", items, &st)) {
-        io::Pause("Error reading  NnNml @L699. Press enter to continue.");
         const std::string& what = st.reason.empty() ? st.message : st.reason;
         // After a fault in the text, what follows it is not read; at the end
         // of the file every entry was.
         ConfigFault(Place(nml_name, st.line, st.column) + ": " + what +
                     (st.eof ? "" : "; the entries before it are kept, the rest of the file is not read"));
+        io::Pause("Error reading  NnNml @L699. Press enter to continue.");
       }
     }
     io::Close(unit);

@@ -116,9 +116,9 @@ void LoadTable(int z) {
   const std::int64_t size = EinW[z].Zonebimsize;
   const std::string_view name = Trim(Vg.cVgFilename[z]);
   if (!TableFileFits(name, size)) {
-    io::Pause("Error reading the binary Discord file. Press enter to continue.");
     ZoneLeftOut(z, "names the distance table \"" + std::string(name) + "\", which is missing or does not hold its " +
                        std::to_string(size) + " entries");
+    io::Pause("Error reading the binary Discord file. Press enter to continue.");
     return;
   }
   t.entries.reset(new (std::nothrow) std::int8_t[static_cast<std::size_t>(size)]);
@@ -139,8 +139,8 @@ void LoadTable(int z) {
                                  &st);
   io::Close(unit);
   if (!ok) {
-    io::Pause("Error reading the binary Discord file. Press enter to continue.");
     ZoneLeftOut(z, "names the distance table \"" + std::string(name) + "\", which cannot be read: " + st.message);
+    io::Pause("Error reading the binary Discord file. Press enter to continue.");
     return;
   }
   t.loaded = true;
@@ -181,8 +181,8 @@ void Initialize(Arr<std::int32_t, 0, 9>& iDiscord, std::int32_t Ut_) {
     }
     const bool recordRead = ReadZoneRecord(z, Trim(file));
     if (!recordRead) {
-      io::Pause("Error reading the file. Press enter to continue.");
       ZoneLeftOut(z, "cannot be read as a zone record (one record of " + std::to_string(kEinBytes) + " bytes)");
+      io::Pause("Error reading the file. Press enter to continue.");
     } else
       PrintErec(EinW[z], Ut_, "AtoD: EinW import @L504", 23);
     if (Ut_ > 5)
