@@ -5,7 +5,7 @@
 // masked: the time stamps and the seconds and rates.
 //
 // To store new copies (after a deliberate change of a console or report line):
-//   ZQ_GOLDEN_WRITE=1 build/tests/.../zq_tests_launch --gtest_filter='UnchangedOutput.*'
+//   ZQ_GOLDEN_WRITE=1 build/zq_tests_launch --gtest_filter='UnchangedOutput.*'
 // ZQ_GOLDEN_PROGRAM names another program to run instead of the built one.
 #include <gtest/gtest.h>
 
