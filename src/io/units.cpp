@@ -339,11 +339,12 @@ bool SkipLines(int unit, std::string_view layout, IoStatus* st) {
   std::int64_t lines = 1;
   std::int64_t mult[kMaxDepth + 2] = {1};
   int depth = 0;
-  for (const Step& s : l.steps) {
-    switch (s.kind) {
-      case StepKind::NewLine: lines += s.repeat * mult[depth]; break;
-      case StepKind::Open: mult[depth + 1] = mult[depth] * s.repeat; ++depth; break;
-      case StepKind::Close: --depth; break;
+  for (const Op& o : l.ops) {
+    switch (o.code) {
+      case OpCode::NewLine: lines += o.repeat * mult[depth]; break;
+      case OpCode::Open: mult[depth + 1] = mult[depth] * o.repeat; ++depth; break;
+      case OpCode::Close: --depth; break;
+      case OpCode::End: break;
       default:
         return Refuse(st, "read", unit, UnitName(unit),
                       "the layout \"" + std::string(layout) + "\" reads values; only slashes are read");

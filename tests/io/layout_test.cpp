@@ -293,18 +293,19 @@ TEST(LayoutParse, MalformedLayoutsNameTheFaultAndColumn) {
   }
 }
 
-TEST(LayoutParse, StepsAndReversionPoint) {
+TEST(LayoutParse, OpsAndReversionPoint) {
   Layout l;
   std::string error;
   ASSERT_TRUE(ParseLayout("( :,i2, 23(',',i2))", l, error)) << error;
   // The group of one item becomes that item, 23 times, each after its ','.
-  ASSERT_EQ(l.steps.size(), 3u);
-  EXPECT_EQ(l.steps[0].kind, StepKind::Colon);
-  EXPECT_EQ(l.steps[1].kind, StepKind::Int);
-  EXPECT_EQ(l.steps[2].kind, StepKind::Int);
-  EXPECT_EQ(l.steps[2].repeat, 23);
-  EXPECT_TRUE(l.steps[2].each);
-  EXPECT_EQ(l.texts.substr(static_cast<std::size_t>(l.steps[2].arg), static_cast<std::size_t>(l.steps[2].len)), ",");
+  ASSERT_EQ(l.ops.size(), 4u);
+  EXPECT_EQ(l.ops[0].code, OpCode::Colon);
+  EXPECT_EQ(l.ops[1].edit, EditKind::Int);
+  EXPECT_EQ(l.ops[2].edit, EditKind::Int);
+  EXPECT_EQ(l.ops[2].repeat, 23);
+  EXPECT_TRUE(l.ops[2].each);
+  EXPECT_EQ(l.texts.substr(l.ops[2].arg, l.ops[2].len), ",");
+  EXPECT_EQ(l.ops[3].code, OpCode::End);
   EXPECT_EQ(l.revert, 2);
   EXPECT_TRUE(l.revert_has_data);
   ASSERT_TRUE(ParseLayout("(i2,3('x'))", l, error));
@@ -312,11 +313,11 @@ TEST(LayoutParse, StepsAndReversionPoint) {
   EXPECT_FALSE(l.revert_has_data);
   // Groups of more than one item keep their Open and Close, pointing at each other.
   ASSERT_TRUE(ParseLayout("('a',2(i2,'b'),i1)", l, error));
-  ASSERT_EQ(l.steps.size(), 6u);
-  EXPECT_EQ(l.steps[1].kind, StepKind::Open);
-  EXPECT_EQ(l.steps[1].arg, 4);
-  EXPECT_EQ(l.steps[4].kind, StepKind::Close);
-  EXPECT_EQ(l.steps[4].arg, 1);
+  ASSERT_EQ(l.ops.size(), 7u);
+  EXPECT_EQ(l.ops[1].code, OpCode::Open);
+  EXPECT_EQ(l.ops[1].arg, 4u);
+  EXPECT_EQ(l.ops[4].code, OpCode::Close);
+  EXPECT_EQ(l.ops[4].arg, 1u);
   EXPECT_EQ(l.revert, 1);
 }
 
