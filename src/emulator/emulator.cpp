@@ -7,6 +7,7 @@
 #include "emulator/move_table.h"
 #include "io/io.h"
 #include "services/report.h"
+#include "symbols/moves.h"
 #include "symbols/symbols.h"
 
 namespace zq {
@@ -44,7 +45,7 @@ void EmulatorRC(const SrRecord& SRin, std::int8_t nCin, SrRecord& SRout, std::in
   }
 
   nCE = 0;
-  const int last = Work.RubSize == 2 ? 9 : 18;
+  const int last = TurnsOf(Work.RubSize);
   if (nCin < 1 || nCin > last) {
     FlushUt();
     io::Pause("EmulatorRC error @L113");

@@ -14,6 +14,7 @@
 #include "solve/atod.h"
 #include "solve/move_entry.h"
 #include "symbols/arr.h"
+#include "symbols/moves.h"
 #include "symbols/symbols.h"
 
 namespace zq {
@@ -38,15 +39,9 @@ Arr<std::int32_t, 0, 9> nOrder{};
 Arr<std::int32_t, -18, 18> iDSCD01{};
 Arr<std::int32_t, -18, 18> iDSCD18{};
 
-// The 2x2x2 turns only its minus faces; the plus-face moves are neither
+// The 2x2x2 turns only its minus sides; the plus-side moves are neither
 // evaluated nor accepted.
-bool ExcludedOnPocket(int m) {
-  switch (m < 0 ? -m : m) {
-    case 3: case 4: case 7: case 8: case 11: case 12: case 14: case 16: case 18: return true;
-    default: return false;
-  }
-}
-bool Excluded(int m) { return Work.RubSize == 2 && ExcludedOnPocket(m); }
+bool Excluded(int m) { return Work.RubSize == 2 && OnPlusSide(m); }
 
 int ZonesInUse() { return Ztot < 0 ? 0 : (Ztot > kZones ? kZones : Ztot); }
 
@@ -139,17 +134,17 @@ void CandidateRow(std::int32_t u, int m) {
   if (m == 0) io::WriteList(u);
 }
 
-// The three lines X, Y, Z of one Discord block: per side the pre-multiplies
-// (the three codes of its minus face, then of its plus face), then the same
+// The three lines X, Y, Z of one Discord block: per axis the pre-multiplies
+// (the three codes of its minus side, then of its plus side), then the same
 // as post-multiplies; the Y line ends with the value of no move ("now").
 void DiscordBlock(std::int32_t u, const Arr<std::int32_t, -18, 18>& d, const char* firstLine, const char* secondLine) {
-  static constexpr int kRows[3][6] = {{1, 2, 13, 3, 4, 14}, {5, 6, 15, 7, 8, 16}, {9, 10, 17, 11, 12, 18}};
   const char* layouts[3] = {firstLine, secondLine, "( '   Z:  ',3i4,3x,3i4,4x,3i4,3x,3i4)"};
   for (int r = 0; r < 3; ++r) {
     std::int32_t values[13];
     for (int k = 0; k < 6; ++k) {
-      values[k] = d[kRows[r][k]];
-      values[6 + k] = d[-kRows[r][k]];
+      const std::int32_t code = kMoveSides[2 * r + k / 3].codes[k % 3];
+      values[k] = d[code];
+      values[6 + k] = d[-code];
     }
     values[12] = d[0];
     io::Write(u, layouts[r], {io::Item::Ints(values, r == 1 ? 13 : 12)});
@@ -198,7 +193,7 @@ void CandidateTable(std::int32_t Ut_) {
     iDSCD18[m] = iDiscord[0];
     iDSCD01[m] = iDiscord[1];
 
-    const bool last = Work.RubSize == 3 ? m == 18 : Work.RubSize == 2 ? m == 17 : true;
+    const bool last = Work.RubSize == 3 ? m == kTurns : Work.RubSize == 2 ? m == kLastPocketTurn : true;
     Display(Ut_, [&](std::int32_t u) {
       CandidateRow(u, m);
       if (last) Summary(u);
