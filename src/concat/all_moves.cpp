@@ -37,7 +37,7 @@ void PrintColumn(std::int32_t nUnit, const char* layout, int m) {
 }
 
 void Build(std::int32_t nUnit) {
-  if (nUnit > 5) io::Write(nUnit, "(/'AllMoves():    Concat@L134'/)");
+  if (io::Traces(nUnit)) io::Write(nUnit, "(/'AllMoves():    Concat@L134'/)");
   for (AttVec& col : gVALL) {
     col.fill(0);
     for (int i = 1; i <= 20; ++i) col[i] = 1;
@@ -47,7 +47,7 @@ void Build(std::int32_t nUnit) {
       for (int L : kSideTurns[s].locations) gVALL[kMoveSides[s].codes[k]][L] = kSideTurns[s].attitudes[k];
   for (int m = 1; m <= kTurns; ++m) gVALL[-m] = gVALL[NCINV(m)];
 
-  if (nUnit > 5) {
+  if (io::Traces(nUnit)) {
     for (int m = -18; m <= 18; ++m) {
       if (m == -18) io::Write(nUnit, "(/'Undo moves from the right/solved side:')");
       if (m < 0) PrintColumn(nUnit, "('-',a1,2x,20a1)", m);
@@ -80,7 +80,7 @@ void AllMoves(std::int32_t N, AttVec& VAout, const AttVec& VAprevin, std::int32_
     Concatenate(N, VAout, gVALL[nCin], gVAprev, 0);
   }
 
-  if (nUnit > 5) {
+  if (io::Traces(nUnit)) {
     char sym[20];
     for (int i = 1; i <= N; ++i) sym[i - 1] = ASYMBOL(VAout[i]);
     io::Write(nUnit, "( i2,2x,:,20(2x,a1))",

@@ -75,6 +75,10 @@ const Layout& GetLayout(std::string_view text);
 inline constexpr int kConsoleIn = 5;
 inline constexpr int kConsoleOut = 6;
 
+// Routines that can trace their work take a unit: one above the console's
+// input receives the trace lines; 0 (or any unit up to 5) keeps them silent.
+constexpr bool Traces(int unit) { return unit > kConsoleIn; }
+
 enum class Status { Old, Replace, Unknown };   // must exist / replace / either
 enum class Access { Sequential, Direct };
 enum class Action { Read, Write, ReadWrite };

@@ -123,6 +123,11 @@ struct Edited {
 // Every routine is inlined into the loop of Walk, where the walker is a local
 // whose members stay in registers.
 struct Walker {
+  [[gnu::always_inline]] Walker(TextBuf& out, const char* layout_texts, std::span<const Item> items)
+      : buf(out), texts(layout_texts), pen{out.End(), out.Limit()}, vals{items.data(), items.data() + items.size(), 0} {
+    vals.Settle();
+  }
+
   TextBuf& buf;
   const char* texts;
   Pen pen;
@@ -266,8 +271,7 @@ struct Walker {
 
 // One write into `buf`; true when it ended at a backslash (the line stays open).
 bool Walk(const Layout& l, std::span<const Item> items, TextBuf& buf) {
-  Walker w{buf, l.texts.data(), {buf.End(), buf.Limit()}, {items.data(), items.data() + items.size(), 0}};
-  w.vals.Settle();
+  Walker w(buf, l.texts.data(), items);
   // A layout that ParseLayout did not finish has no ops: it writes only the line end.
   if (l.ops.empty()) return w.Finish();
   // The groups being walked: the Open op of each, and its passes left.

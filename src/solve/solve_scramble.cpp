@@ -54,8 +54,8 @@ void SetLetters(Text<20>& t, const AttVec& v, int from, int to) {
 // A display block goes to the screen and, when the report is a file, there too.
 template <typename F>
 void Display(std::int32_t Ut_, F&& block) {
-  block(static_cast<std::int32_t>(Us));
-  if (Ut_ >= 10) block(Ut_);
+  block(Us);
+  if (Ut_ >= units::kReportFileFrom) block(Ut_);
 }
 
 void Instructions(std::int32_t u) {
@@ -231,7 +231,7 @@ void ListMove(std::int8_t m) {
 }
 
 void StartUp(std::int32_t Ut_) {
-  if (Ut_ > 5) io::Write(Ut_, "(/'SolveScramble:    ZQ5-RC-Solve@L148'/)");
+  if (io::Traces(Ut_)) io::Write(Ut_, "(/'SolveScramble:    ZQ5-RC-Solve@L148'/)");
   if (!gImported) {
     ImportMoveTable("('SolveScramble:Import Data-Emulator.txt: AECAV(0:19,24,27):')", Ut_,
                     "(/,'SolveScramble initializing @L152')", "('Import AECAV(0:19,24,27): 2025.01.05.1946:')");
@@ -287,10 +287,10 @@ void SolveScramble(std::int32_t& Ut_) {
   StartUp(Ut_);
   std::int8_t m = 0;
   for (;;) {
-    if (Ut_ > 5) io::Write(Ut_, "(/,'cVAin = ',12x,a20))", {Letters(cVAin)});
+    if (io::Traces(Ut_)) io::Write(Ut_, "(/,'cVAin = ',12x,a20))", {Letters(cVAin)});
     Display(Ut_, ScrambleLines);
     CandidateTable(Ut_);
-    if (Ut_ < 6) return;
+    if (!io::Traces(Ut_)) return;
 
     // Wait for a move: 19 and refused entries ask again.
     for (;;) {
@@ -302,13 +302,13 @@ void SolveScramble(std::int32_t& Ut_) {
         return;
       }
       if (e == Entry::Unreadable) continue;
-      if (Ut_ >= 7) io::Write(Ut_, "(50('|'),/,'Previous move [-18:18] =',i3)", {io::Item(m)});
+      if (units::ReportIsFile(Ut_)) io::Write(Ut_, "(50('|'),/,'Previous move [-18:18] =',i3)", {io::Item(m)});
       FlushUt();
       if (Excluded(m)) continue;
       if (m == 0 || m < -18 || m >= 20) return;
       if (m == 19) {
         SolvedCheck(Us, false);
-        if (Ut_ >= 7) SolvedCheck(Ut_, true);
+        if (units::ReportIsFile(Ut_)) SolvedCheck(Ut_, true);
         continue;
       }
       break;
