@@ -268,17 +268,10 @@ void StartUp(std::int32_t Ut_) {
   Display(Ut_, Instructions);
 }
 
-enum class Entry { Move, Unreadable, Closed };
-
-Entry Prompt(std::int8_t& m) {
+MoveEntry Prompt(std::int8_t& m) {
   io::Write(Us, "(50('|'),/'input next move [-18:18] = ',\\)");
   io::FlushAll();  // the prompt must be on the screen before the wait for input
-  switch (ReadMoveEntry(m)) {
-    case MoveEntry::Number: return Entry::Move;
-    case MoveEntry::Unreadable: return Entry::Unreadable;
-    case MoveEntry::Closed: break;
-  }
-  return Entry::Closed;
+  return ReadMoveEntry(m);
 }
 
 }  // namespace
@@ -294,14 +287,14 @@ void SolveScramble(std::int32_t& Ut_) {
 
     // Wait for a move: 19 and refused entries ask again.
     for (;;) {
-      const Entry e = Prompt(m);
-      if (e == Entry::Closed) {
+      const MoveEntry e = Prompt(m);
+      if (e == MoveEntry::Closed) {
         // The end of the input ends the dialogue as move 0 does.
         io::WriteList(Us);
         FlushUt();
         return;
       }
-      if (e == Entry::Unreadable) continue;
+      if (e == MoveEntry::Unreadable) continue;
       if (units::ReportIsFile(Ut_)) io::Write(Ut_, "(50('|'),/,'Previous move [-18:18] =',i3)", {io::Item(m)});
       FlushUt();
       if (Excluded(m)) continue;
