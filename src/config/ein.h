@@ -11,7 +11,9 @@ namespace zq {
 
 inline constexpr int kEinBytes = 2696;  // length of the binary record form
 
-// The 31 fields in their binding order (namelist items, report, binary form).
+// The 31 fields in their binding order (namelist items, report, binary form);
+// ein_fields.h lists them once more as the table the namelist group and the
+// binary form are read and written by.
 struct EinRecord {
   std::int32_t Einsize = 0;
   std::int64_t Zonebimsize = 0;

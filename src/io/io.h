@@ -2,8 +2,9 @@
 // and namelist input, fixed-length binary record files, pause and stop.
 //
 // Three layers, kept apart:
-//   layout.*   parses a layout string once into items and caches it by its text;
-//   edit.*     turns one value into one field (I, F, A), asterisks on overflow;
+//   layout.*   parses a layout string once into ops and caches it by its text;
+//              write.cpp walks the ops, handing each value to
+//   edit.*     which turns one value into one field (I, F, A), asterisks on overflow;
 //   units.*    knows where characters and records go: the console, text files,
 //              direct-access record files, text variables.
 // listin.* and namelist.* read free-form text through one tokenizer.

@@ -261,9 +261,15 @@ struct Walker {
     return true;
   }
 
+  [[gnu::always_inline]] void LineEnd() {
+    Need(1);
+    *pen.p++ = '\n';
+    held = false;
+  }
+
   // The end of the write; true when the line stays open.
   [[gnu::always_inline]] bool Finish() {
-    if (!held) Fill('\n', 1);
+    if (!held) LineEnd();
     buf.SetEnd(pen.p);
     return held;
   }
@@ -319,7 +325,7 @@ bool Walk(const Layout& l, std::span<const Item> items, TextBuf& buf) {
         // With values left, the line ends and the walk resumes at the
         // reversion point, unless nothing from there on would take them.
         if (!l.revert_has_data || !w.vals.Left()) return w.Finish();
-        w.Fill('\n', 1);
+        w.LineEnd();
         op = ops + l.revert;
         continue;
       default:

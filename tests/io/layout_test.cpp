@@ -85,6 +85,39 @@ TEST(LayoutWrite, ValuesBeyondTheItemsRevertToTheRightmostGroup) {
   });
 }
 
+TEST(LayoutWrite, NestedGroupsOfOneItem) {
+  CheckAll({
+      // A group of one item inside another: six values a pass, then the reversion.
+      {"(2(3(i2)))", {Item::Ints(kOneTo30, 8)}, " 1 2 3 4 5 6\n 7 8"},
+      {"(2(3(i2)),'end')", {Item::Ints(kOneTo30, 4)}, " 1 2 3 4"},
+      {"(2(3(i2)),'end')", {Item::Ints(kOneTo30, 6)}, " 1 2 3 4 5 6end"},
+      // The text before each value is written before the value is looked for.
+      {"(2(2('ab',i1)))", {Item::Ints(kOneTo30, 5)}, "ab1ab2ab3ab4\nab5ab"},
+      {"(2(2('ab',i1)))", {}, "ab"},
+      {"(3'ab',i2)", {7}, "ababab 7"},
+  });
+}
+
+TEST(LayoutWrite, TextsTooLongToRideAlongAreWrittenAsTheyStand) {
+  const std::string x200(200, 'x');
+  const std::string x300(300, 'x');
+  const std::string b100(100, ' ');
+  struct Long {
+    std::string layout;
+    std::vector<Item> items;
+    std::string expected;
+  };
+  const Long cases[] = {
+      {"('" + x300 + "',i3)", {7}, x300 + "  7"},
+      {"('" + x300 + "',i3)", {}, x300},
+      {"('" + x200 + "',100x,i2)", {7}, x200 + b100 + " 7"},
+      {"('" + x200 + "',100x,:,i2)", {}, x200 + b100},
+  };
+  for (const Long& c : cases) {
+    EXPECT_EQ(Format(c.layout, std::span<const Item>(c.items)), c.expected) << "layout " << c.layout.substr(0, 40);
+  }
+}
+
 TEST(LayoutWrite, ItemsRunningOutAndColons) {
   CheckAll({
       {"(i2,'x',i2,'y')", {1}, " 1x"},
