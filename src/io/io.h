@@ -29,7 +29,10 @@ namespace zq::io {
 // stand for many items in a row (one per character, one per array element), so
 // that "79a1 with the characters of a name" needs no temporary list.
 struct Item {
-  enum class Kind : std::uint8_t { Int, Real, Text, Chars, Int32s, Int8s };
+  // Int is not the first kind on purpose: the output walk tests for it on
+  // every integer field, and a kind of value zero lets the compiler keep the
+  // tested kind alive as a stand-in for "false", which costs the walk a register.
+  enum class Kind : std::uint8_t { Real, Int, Text, Chars, Int32s, Int8s };
   Kind kind;
   std::int64_t i = 0;
   double d = 0.0;

@@ -31,7 +31,11 @@ namespace zq::io {
 // forms of the usual record-line items (one narrow integer after a short
 // text, one text field, a1 repeated over the characters of a name), each of
 // which the walk runs in one branch.
+// Open and Close come first so that no op the walk ends a write on has the
+// code zero (see Item::Kind in io.h).
 enum class OpCode : std::uint8_t {
+  Open,      // '(' of a group repeated `repeat` times; arg: the op of its Close
+  Close,     // ')' of a group; arg: the op of its Open
   QuickInt,  // prefix, then one Iw.m narrow enough to be built in place (edit.h)
   OneChars,  // prefix, then one Aw
   CharsRun,  // A1 repeated: prefix (once, or before each) and one character each time
@@ -44,8 +48,6 @@ enum class OpCode : std::uint8_t {
   Hold,      // '\' keeps the line open at the end of the write
   PlusOn,    // SP
   PlusOff,   // S
-  Open,      // '(' of a group repeated `repeat` times; arg: the op of its Close
-  Close,     // ')' of a group; arg: the op of its Open
   End,       // the end of the layout: revert or finish
 };
 
