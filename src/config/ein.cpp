@@ -4,6 +4,7 @@
 
 #include "config/ein_fields.h"
 #include "io/io.h"
+#include "symbols/moves.h"
 
 namespace zq {
 
@@ -17,8 +18,7 @@ namespace {
 WorkingCopies StartWorkingCopies() {
   WorkingCopies w{};
   for (int i = 1; i <= 8; ++i) w.V[i] = i;
-  const int moves[9] = {1, 2, 5, 6, 9, 10, 13, 15, 17};
-  for (int i = 1; i <= 9; ++i) w.C[i] = moves[i - 1];
+  for (int i = 1; i <= kPocketTurns; ++i) w.C[i] = kPocketMoves[i - 1];
   return w;
 }
 

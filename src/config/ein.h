@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "symbols/arr.h"
+#include "symbols/moves.h"
 
 namespace zq {
 
@@ -70,7 +71,7 @@ struct WorkingCopies {
   std::int32_t Vtot = 8;
   Arr<std::int32_t, 1, 27> V{};
   Text<27> cVAtest{};
-  std::int32_t Ctot = 9;
+  std::int32_t Ctot = kPocketTurns;
   Arr<std::int32_t, 1, 18> C{};
   std::int32_t Mtot = 0;
   std::int32_t Mmax = 0;

@@ -64,6 +64,8 @@ constexpr bool TurnsOnPocket(int m) {
 // How many moves the puzzle of RubSize 2 or 3 has: the longest move list its
 // searches take.
 inline constexpr int kPocketTurns = 9;
+// The 2x2x2's moves in rising order: its move list before any configuration is read.
+inline constexpr std::int32_t kPocketMoves[kPocketTurns] = {1, 2, 5, 6, 9, 10, 13, 15, 17};
 constexpr int TurnsOf(int rub_size) { return rub_size == 2 ? kPocketTurns : kTurns; }
 
 // The highest code the 2x2x2 turns: the last row of a table over its moves.
@@ -99,6 +101,13 @@ constexpr bool SidesAlternateByAxis() {
   return true;
 }
 
+constexpr bool PocketMovesRiseAndTurnOnPocket() {
+  for (int k = 0; k < kPocketTurns; ++k) {
+    if (!TurnsOnPocket(kPocketMoves[k]) || (k > 0 && kPocketMoves[k] <= kPocketMoves[k - 1])) return false;
+  }
+  return true;
+}
+
 constexpr bool PocketCountAndLast() {
   int count = 0;
   int last = 0;
@@ -116,6 +125,7 @@ static_assert(EachTurnOnOneSide(), "every turn 1..18 belongs to exactly one side
 static_assert(InversesPairQuarterTurnsOnTheirSide(), "the inverse of a quarter turn is the other quarter turn of its side");
 static_assert(SidesAlternateByAxis(), "the sides come as X-, X+, Y-, Y+, Z-, Z+");
 static_assert(PocketCountAndLast(), "the 2x2x2 turns the nine moves of the minus sides");
+static_assert(PocketMovesRiseAndTurnOnPocket(), "the 2x2x2's move list holds each of its moves once, in rising order");
 
 }  // namespace moves_check
 
