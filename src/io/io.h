@@ -29,9 +29,9 @@ namespace zq::io {
 // stand for many items in a row (one per character, one per array element), so
 // that "79a1 with the characters of a name" needs no temporary list.
 struct Item {
-  // Int is not the first kind on purpose: the output walk tests for it on
-  // every integer field, and a kind of value zero lets the compiler keep the
-  // tested kind alive as a stand-in for "false", which costs the walk a register.
+  // Int is not kind 0 on purpose: the output walk tests for it at every
+  // integer field, and were it 0 the compiler would keep the tested kind in a
+  // register to stand for the "false" stored after the test.
   enum class Kind : std::uint8_t { Real, Int, Text, Chars, Int32s, Int8s };
   Kind kind;
   std::int64_t i = 0;

@@ -47,7 +47,6 @@ class Parser {
   }
 
  private:
-
   // Moves past blanks; false at the end of the text.
   bool SkipBlanks() {
     while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t')) ++pos_;

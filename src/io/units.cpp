@@ -57,9 +57,12 @@ std::string_view TrimName(std::string_view name) {
   return name.substr(0, n);
 }
 
-bool WriteAll(int fd, const char* p, std::size_t n, std::string& err) {
+}  // namespace
+
+bool WriteAllAt(int fd, const void* bytes, std::size_t n, std::int64_t offset, std::string& err) {
+  const char* p = static_cast<const char*>(bytes);
   while (n > 0) {
-    const ssize_t k = ::write(fd, p, n);
+    const ssize_t k = offset < 0 ? ::write(fd, p, n) : ::pwrite(fd, p, n, static_cast<off_t>(offset));
     if (k < 0) {
       if (errno == EINTR) continue;
       err = SystemError(errno);
@@ -71,9 +74,14 @@ bool WriteAll(int fd, const char* p, std::size_t n, std::string& err) {
     }
     p += k;
     n -= static_cast<std::size_t>(k);
+    if (offset >= 0) offset += k;
   }
   return true;
 }
+
+namespace {
+
+bool WriteAll(int fd, const char* p, std::size_t n, std::string& err) { return WriteAllAt(fd, p, n, -1, err); }
 
 bool FlushRecords(Unit& u, IoStatus* st) {
   std::string err;
