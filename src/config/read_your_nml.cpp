@@ -3,6 +3,7 @@
 
 #include "config/config.h"
 #include "config/ein.h"
+#include "config/ein_fields.h"
 #include "io/io.h"
 
 namespace zq {
@@ -11,56 +12,16 @@ namespace {
 
 using K = io::NmlItem::Kind;
 
-template <typename T>
-io::NmlItem Scalar(std::string_view name, K kind, T& v) {
-  return {name, kind, &v, 1, 1, true, 0};
-}
-template <typename A>
-io::NmlItem Array(std::string_view name, K kind, A& a) {
-  return {name, kind, a.begin(), A::lo, A::hi, false, 0};
-}
-template <int N>
-io::NmlItem TextItem(std::string_view name, Text<N>& t) {
-  return {name, K::Text, t.begin(), 1, 1, true, static_cast<std::size_t>(N)};
-}
-
-// The group NnNml: UtIn and the 31 fields of Ein, in the record's order.
-std::array<io::NmlItem, 32> NnNmlItems() {
-  EinRecord& e = Ein;
-  return {{
-      Scalar("UtIn", K::Int32, UtIn),
-      Scalar("Ein%Einsize", K::Int32, e.Einsize),
-      Scalar("Ein%Zonebimsize", K::Int64, e.Zonebimsize),
-      Scalar("Ein%ZoneFound", K::Int64, e.ZoneFound),
-      TextItem("Ein%cTitle", e.cTitle),
-      TextItem("Ein%NameRoot", e.NameRoot),
-      TextItem("Ein%cSummaryOut", e.cSummaryOut),
-      TextItem("Ein%cRrAsciiOut", e.cRrAsciiOut),
-      TextItem("Ein%cSrBinary", e.cSrBinary),
-      TextItem("Ein%cRrtoSrBinary", e.cRrtoSrBinary),
-      TextItem("Ein%cEinBinary", e.cEinBinary),
-      TextItem("Ein%cRrtoDisBinary", e.cRrtoDisBinary),
-      Scalar("Ein%iType", K::Int32, e.iType),
-      Scalar("Ein%RubSize", K::Int32, e.RubSize),
-      Scalar("Ein%Vtot", K::Int32, e.Vtot),
-      Array("Ein%V", K::Int32, e.V),
-      Array("Ein%VA", K::Int32, e.VA),
-      TextItem("Ein%cVAtest", e.cVAtest),
-      Scalar("Ein%Ctot", K::Int32, e.Ctot),
-      Array("Ein%C", K::Int32, e.C),
-      Scalar("Ein%Mmax", K::Int32, e.Mmax),
-      Scalar("Ein%Mtotvis", K::Int16, e.Mtotvis),
-      Array("Ein%MCvis", K::Int8, e.MCvis),
-      Scalar("Ein%Vtotshow", K::Int8, e.Vtotshow),
-      Scalar("Ein%Ztot", K::Int32, e.Ztot),
-      Array("Ein%Z", K::Int32, e.Z),
-      Scalar("Ein%nZ", K::Int32, e.nZ),
-      {"Ein%cZrFilename", K::Text, e.cZrFilename.begin(), 1, 9, false, 60},
-      Array("Ein%ZMaskNeed", K::Int32, e.ZMaskNeed),
-      Array("Ein%ZMaskfora", K::Int32, e.ZMaskfora),
-      Array("Ein%Vsizez", K::Int32, e.Vsizez),
-      Scalar("Ein%Mtot", K::Int32, e.Mtot),
-  }};
+// The group NnNml: UtIn and the fields of Ein, in the record's order.
+std::array<io::NmlItem, 1 + kEinFields.size()> NnNmlItems() {
+  std::array<io::NmlItem, 1 + kEinFields.size()> items;
+  items[0] = {"UtIn", K::Int32, &UtIn, 1, 1, true, 0};
+  for (std::size_t k = 0; k < kEinFields.size(); ++k) {
+    const EinField& f = kEinFields[k];
+    const std::size_t text_len = f.type == K::Text ? static_cast<std::size_t>(f.width) : 0;
+    items[k + 1] = {f.name, f.type, f.at(Ein), f.lo, f.hi, f.scalar, text_len};
+  }
+  return items;
 }
 
 bool gIncomplete = false;

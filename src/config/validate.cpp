@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "symbols/moves.h"
+
 namespace zq {
 
 namespace {
@@ -31,8 +33,8 @@ std::string ConfigurationFault(const EinRecord& e, int job) {
     case 5: {  // the search: the indexer takes corner and edge homes only
       c.Range("Ein%Vtot", e.Vtot, 1, 20);
       c.Entries("Ein%V", e.V, e.Vtot, 1, 20);
-      // The 2x2x2 emulator accepts move numbers 1..9 only.
-      c.Range("Ein%Ctot", e.Ctot, 0, e.RubSize == 2 ? 9 : 18);
+      // The move list holds at most the puzzle's moves.
+      c.Range("Ein%Ctot", e.Ctot, 0, TurnsOf(e.RubSize));
       c.Entries("Ein%C", e.C, e.Ctot, 0, 19);
       c.Range("Ein%nZ", e.nZ, 0, 9);
       break;

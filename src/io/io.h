@@ -2,8 +2,9 @@
 // and namelist input, fixed-length binary record files, pause and stop.
 //
 // Three layers, kept apart:
-//   layout.*   parses a layout string once into items and caches it by its text;
-//   edit.*     turns one value into one field (I, F, A), asterisks on overflow;
+//   layout.*   parses a layout string once into ops and caches it by its text;
+//              write.cpp walks the ops, handing each value to
+//   edit.*     which turns one value into one field (I, F, A), asterisks on overflow;
 //   units.*    knows where characters and records go: the console, text files,
 //              direct-access record files, text variables.
 // listin.* and namelist.* read free-form text through one tokenizer.
@@ -31,7 +32,10 @@ namespace zq::io {
 // stand for many items in a row (one per character, one per array element), so
 // that "79a1 with the characters of a name" needs no temporary list.
 struct Item {
-  enum class Kind : std::uint8_t { Int, Real, Text, Chars, Int32s, Int8s };
+  // Int is not kind 0 on purpose: the output walk tests for it at every
+  // integer field, and were it 0 the compiler would keep the tested kind in a
+  // register to stand for the "false" stored after the test.
+  enum class Kind : std::uint8_t { Real, Int, Text, Chars, Int32s, Int8s };
   Kind kind;
   std::int64_t i = 0;
   double d = 0.0;
@@ -83,6 +87,10 @@ const Layout& GetLayout(std::string_view text);
 // ---------------------------------------------------------------- units
 inline constexpr int kConsoleIn = 5;
 inline constexpr int kConsoleOut = 6;
+
+// Routines that can trace their work take a unit: one above the console's
+// input receives the trace lines; 0 (or any unit up to 5) keeps them silent.
+constexpr bool Traces(int unit) { return unit > kConsoleIn; }
 
 enum class Status { Old, Replace, Unknown };   // must exist / replace / either
 enum class Access { Sequential, Direct };

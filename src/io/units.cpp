@@ -57,9 +57,12 @@ std::string_view TrimName(std::string_view name) {
   return name.substr(0, n);
 }
 
-bool WriteAll(int fd, const char* p, std::size_t n, std::string& err) {
+}  // namespace
+
+bool WriteAllAt(int fd, const void* bytes, std::size_t n, std::int64_t offset, std::string& err) {
+  const char* p = static_cast<const char*>(bytes);
   while (n > 0) {
-    const ssize_t k = ::write(fd, p, n);
+    const ssize_t k = offset < 0 ? ::write(fd, p, n) : ::pwrite(fd, p, n, static_cast<off_t>(offset));
     if (k < 0) {
       if (errno == EINTR) continue;
       err = SystemError(errno);
@@ -71,9 +74,14 @@ bool WriteAll(int fd, const char* p, std::size_t n, std::string& err) {
     }
     p += k;
     n -= static_cast<std::size_t>(k);
+    if (offset >= 0) offset += k;
   }
   return true;
 }
+
+namespace {
+
+bool WriteAll(int fd, const char* p, std::size_t n, std::string& err) { return WriteAllAt(fd, p, n, -1, err); }
 
 bool FlushRecords(Unit& u, IoStatus* st) {
   std::string err;
@@ -344,11 +352,12 @@ bool SkipLines(int unit, std::string_view layout, IoStatus* st) {
   std::int64_t lines = 1;
   std::int64_t mult[kMaxDepth + 2] = {1};
   int depth = 0;
-  for (const Step& s : l.steps) {
-    switch (s.kind) {
-      case StepKind::NewLine: lines += s.repeat * mult[depth]; break;
-      case StepKind::Open: mult[depth + 1] = mult[depth] * s.repeat; ++depth; break;
-      case StepKind::Close: --depth; break;
+  for (const Op& o : l.ops) {
+    switch (o.code) {
+      case OpCode::NewLine: lines += o.repeat * mult[depth]; break;
+      case OpCode::Open: mult[depth + 1] = mult[depth] * o.repeat; ++depth; break;
+      case OpCode::Close: --depth; break;
+      case OpCode::End: break;
       default:
         return Refuse(st, "read", unit, UnitName(unit),
                       "the layout \"" + std::string(layout) + "\" reads values; only slashes are read");

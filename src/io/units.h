@@ -99,6 +99,10 @@ bool ExitingNow();
 // Ends the run with exit status 2 after printing `line` on standard error.
 [[noreturn]] void FailLine(const std::string& line);
 
+// Writes all n bytes to fd: at the file's position when offset is negative,
+// else from byte `offset` on. A failure fills err with the system's words.
+bool WriteAllAt(int fd, const void* bytes, std::size_t n, std::int64_t offset, std::string& err);
+
 // The operating system's words for an errno value.
 std::string SystemError(int err);
 
