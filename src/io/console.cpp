@@ -7,6 +7,7 @@
 #include <string>
 
 #include "io/io.h"
+#include "io/staging.h"
 #include "io/units.h"
 
 namespace zq::io {
@@ -23,6 +24,13 @@ bool ending = false;
 }
 
 }  // namespace
+
+bool EndingNow() { return ending; }
+
+void ErrorLine(std::string_view line) {
+  EndConsoleLine();
+  ConsoleErr(std::string(line) + "\n");
+}
 
 std::string SystemError(int err) { return std::strerror(err); }
 
@@ -61,6 +69,7 @@ void FailLine(const std::string& line) {
   }
   EndConsoleLine();
   ConsoleRaw(line + "\n");
+  DiscardStaged();
   EndProcess(2);
 }
 
@@ -88,6 +97,7 @@ void Stop(std::string_view text, int exit_code) {
   std::string line(text);
   line += '\n';
   ConsoleRaw(line);
+  DiscardStaged();
   EndProcess(exit_code);
 }
 

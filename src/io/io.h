@@ -212,6 +212,10 @@ void Pause(std::string_view text);
 // console line naming the operation, the unit and its file, then exit status 2.
 [[noreturn]] void Fail(std::string_view operation, int unit, std::string_view detail = {});
 
+// One line on the error stream, as it stands (the program's own diagnostics
+// begin with "zq-rc: ").
+void ErrorLine(std::string_view line);
+
 // Little-endian packing helpers for record items: bytes are moved, never cast.
 inline void PutLE(std::uint8_t* dst, std::uint64_t v, int width) {
   for (int k = 0; k < width; ++k) dst[k] = static_cast<std::uint8_t>(v >> (8 * k));

@@ -85,7 +85,7 @@ bool exiting = false;
 
 void FlushAtExit() {
   exiting = true;
-  FlushEverything(true);
+  FlushEverything(!EndingNow());
 }
 
 }  // namespace
@@ -168,6 +168,11 @@ void EndConsoleLine() {
 void ConsoleRaw(std::string_view text) {
   std::string err;
   WriteAll(1, text.data(), text.size(), err);
+}
+
+void ConsoleErr(std::string_view text) {
+  std::string err;
+  WriteAll(2, text.data(), text.size(), err);
 }
 
 // ---------------------------------------------------------------- open and close

@@ -91,6 +91,13 @@ bool Refuse(IoStatus* st, std::string_view operation, int unit, std::string_view
 std::string FailureLine(std::string_view operation, int unit, std::string_view file,
                         std::string_view detail);
 
+// Writes text straight to the error stream.
+void ConsoleErr(std::string_view text);
+
+// Whether the run is already ending on a failure or a stop (the exit flush
+// then reports nothing more: the failure that ends the run has been said).
+bool EndingNow();
+
 // Whether the exit flush is running (the run cannot call exit again then).
 bool ExitingNow();
 

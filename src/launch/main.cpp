@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "io/staging.h"
 #include "launch/launch.h"
 #include "services/threads.h"
 
@@ -12,6 +13,9 @@ int main() {
     std::fprintf(stderr, "%s\n", message.c_str());
     return 2;
   }
+  // A stopped run removes what it had not finished; a file-size limit is a
+  // write failure like a full disk.
+  zq::io::InstallStopSignals();
   zq::Launch();
   return 0;
 }
