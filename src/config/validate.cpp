@@ -11,11 +11,25 @@ std::string Fault(const std::string& field, long long value, long long lo, long 
          ".." + std::to_string(hi) + ".";
 }
 
+// Move codes of the "+" sides: X+ 3, 4, 14; Y+ 7, 8, 16; Z+ 11, 12, 18.
+bool IsPlusSideMove(long long m) {
+  return m == 3 || m == 4 || m == 14 || m == 7 || m == 8 || m == 16 || m == 11 || m == 12 || m == 18;
+}
+
 // Checks one value; keeps the first fault found.
 struct Checker {
   std::string fault;
   void Range(const std::string& field, long long value, long long lo, long long hi) {
     if (fault.empty() && (value < lo || value > hi)) fault = Fault(field, value, lo, hi);
+  }
+  template <typename A>
+  void MinusSidesOnly(const A& moves, long long count) {
+    for (int i = A::lo; i <= count && i <= A::hi && fault.empty(); ++i) {
+      const long long m = moves[i];
+      if (m >= 1 && m <= 18 && IsPlusSideMove(m))
+        fault = "Configuration refused: Ein%C(" + std::to_string(i) + ") = " + std::to_string(m) +
+                " is a \"+\" side move; the 2x2x2 takes the \"-\" side moves 1, 2, 5, 6, 9, 10, 13, 15 and 17 only.";
+    }
   }
   template <typename A>
   void Entries(const std::string& name, const A& a, long long count, long long lo, long long hi) {
@@ -34,6 +48,9 @@ std::string ConfigurationFault(const EinRecord& e, int job) {
       // The 2x2x2 emulator accepts move numbers 1..9 only.
       c.Range("Ein%Ctot", e.Ctot, 0, e.RubSize == 2 ? 9 : 18);
       c.Entries("Ein%C", e.C, e.Ctot, 0, 19);
+      // The 2x2x2 keeps corner 8 still: a "+" side move would move it, and
+      // the indexer numbers the other seven corners only.
+      if (e.RubSize == 2) c.MinusSidesOnly(e.C, e.Ctot);
       c.Range("Ein%nZ", e.nZ, 0, 9);
       break;
     }
@@ -50,6 +67,8 @@ std::string ConfigurationFault(const EinRecord& e, int job) {
       c.Range("Ein%Mtotvis", e.Mtotvis, 0, 1022);
       c.Range("Ein%Ztot", e.Ztot, 0, 9);
       c.Entries("Ein%Z", e.Z, e.Ztot, 1, 9);
+      // The zones are numbered for one puzzle size: the run's.
+      c.Range("Ein%RubSize", e.RubSize, 2, 3);
       break;
     }
     default:

@@ -14,6 +14,7 @@
 #include "emulator/sr_record.h"
 #include "io/io.h"
 #include "services/report.h"
+#include "solve/zone_check.h"
 #include "symbols/symbols.h"
 
 namespace zq {
@@ -44,6 +45,13 @@ Arr<ZoneTable, 1, kZones> gTables{};
 
 EinRecord gSavedEin{};
 SrRecord gSR{};
+std::int32_t gRunRubSize = 0;  // the run's puzzle size, which every zone must share
+
+// A zone that disagrees with the run or with itself gives no Discord for the
+// whole run: one line says which file and what.
+void RefuseZone(int z, std::string_view file, const std::string& why) {
+  io::ErrorLine("zq-rc: zone " + std::to_string(z) + " (" + std::string(file) + ") is not used: " + why);
+}
 
 int ZonesInUse() { return Ztot < 0 ? 0 : (Ztot > kZones ? kZones : Ztot); }
 int CellsOf(std::int8_t VtotL) { return VtotL < 0 ? 0 : (VtotL > 20 ? 20 : VtotL); }
@@ -109,6 +117,12 @@ void LoadTable(int z) {
     io::Pause("Error reading the binary Discord file. Press enter to continue.");
     return;
   }
+  std::string why;
+  if (!CheckZoneTable(EinW[z], t.entries.get(), size, why)) {
+    RefuseZone(z, name, why);
+    t = ZoneTable{};
+    return;
+  }
   t.loaded = true;
   Vg.Maskneed[z] = EinW[z].ZMaskNeed;
   Vg.Maskfor1[z] = EinW[z].ZMaskfora;
@@ -116,6 +130,7 @@ void LoadTable(int z) {
 
 void Initialize(Arr<std::int32_t, 0, 9>& iDiscord, std::int32_t Ut_) {
   gSavedEin = Ein;
+  gRunRubSize = Work.RubSize;
   Ein = EinRecord{};
   Vg = DiscordWork{};
   for (ZoneTable& t : gTables) t = ZoneTable{};
@@ -144,11 +159,22 @@ void Initialize(Arr<std::int32_t, 0, 9>& iDiscord, std::int32_t Ut_) {
       io::Write(Us, "('Did not find: ',a60))", {fileItem});
       continue;
     }
-    const bool recordRead = ReadZoneRecord(z, Trim(file));
+    bool recordRead = ReadZoneRecord(z, Trim(file));
     if (!recordRead)
       io::Pause("Error reading the file. Press enter to continue.");
     else
       PrintErec(EinW[z], Ut_, "AtoD: EinW import @L504", 23);
+    // A record of another puzzle or of cells the indexer cannot number is
+    // dropped whole: the zone has no cells, no table and no masks.
+    std::string why;
+    // A caller that has set no puzzle size (the solver job always has: 2 or
+    // 3) takes each zone's own.
+    const std::int32_t size = gRunRubSize == 2 || gRunRubSize == 3 ? gRunRubSize : EinW[z].RubSize;
+    if (recordRead && !CheckZoneRecord(EinW[z], size, why)) {
+      RefuseZone(z, Trim(file), why);
+      EinW[z] = EinRecord{};
+      recordRead = false;
+    }
     if (Ut_ > 5)
       io::Write(Ut_, "('Allocating ',i12,' bytes for Discord data:')", {io::Item(EinW[z].Zonebimsize)});
     // The whole name, not a leading part: a long name root still names its table.
