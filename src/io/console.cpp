@@ -77,6 +77,24 @@ void Fail(std::string_view operation, int unit, std::string_view detail) {
   FailLine(FailureLine(operation, unit, UnitName(unit), detail));
 }
 
+void DataFault(std::string_view file, std::string_view where, std::string_view what, const LinePlace* at) {
+  std::string line(file);
+  if (!where.empty()) {
+    line += ", ";
+    line += where;
+  }
+  line += ": ";
+  line += what;
+  if (at != nullptr && at->number > 0) {
+    constexpr std::size_t kShown = 80;
+    line += "; line " + std::to_string(at->number) + ": \"";
+    line += at->text.substr(0, kShown);
+    if (at->text.size() > kShown) line += "...";
+    line += '"';
+  }
+  Stop(line);
+}
+
 void Pause(std::string_view text) {
   EndConsoleLine();
   std::string line(text);

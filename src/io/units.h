@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +26,10 @@ class RecordFile;  // record_file.h
 inline constexpr std::size_t kTextBuffer = 64 * 1024;
 // A line longer than this keeps its first characters; the rest is passed over.
 inline constexpr std::size_t kMaxLine = 1024 * 1024;
+// A line that runs on past this without a line end is a read failure: input
+// without line ends (a device, one endless line) ends the read instead of
+// keeping it reading.
+inline constexpr std::size_t kLineLimit = 64 * 1024 * 1024;
 
 struct Unit {
   Unit();
@@ -49,6 +54,8 @@ struct Unit {
   std::size_t in_pos = 0;
   std::size_t in_len = 0;
   bool in_eof = false;
+  std::int64_t lines_read = 0;  // lines taken by ReadLine so far
+  std::string last_line;        // the last of them, for messages about it
 
   // Direct access.
   std::unique_ptr<RecordFile> records;
