@@ -231,8 +231,8 @@ void SyncFolder(const char* name) {
   ::close(fd);
 }
 
-bool CommitFailure(IoStatus* st, const StagedEntry& e, const std::string& what, const std::string& err) {
-  const std::string detail = what + " " + e.temp_name + ": " + err;
+bool CommitFailure(IoStatus* st, const char* file, const std::string& what, const std::string& err) {
+  const std::string detail = what + " " + file + ": " + err;
   if (st != nullptr) {
     st->failed = true;
     st->eof = false;
@@ -286,16 +286,16 @@ bool CommitStaged(std::initializer_list<std::string_view> order, IoStatus* st) {
   FlushEverything(true);
   std::string err;
   for (int i = 0; i < n; ++i) {
-    if (!SyncFile(list[i]->temp_name, err)) return CommitFailure(st, *list[i], "flushing", err);
+    if (!SyncFile(list[i]->temp_name, err)) return CommitFailure(st, list[i]->temp_name, "flushing", err);
   }
   HoldSignals hold;
   // The last file describes the others: the earlier run's copy goes first,
   // so that no moment shows it beside this run's files.
   if (::unlink(list[n - 1]->final_name) != 0 && errno != ENOENT)
-    return CommitFailure(st, *list[n - 1], "removing the earlier copy of", SystemError(errno));
+    return CommitFailure(st, list[n - 1]->final_name, "removing the earlier", SystemError(errno));
   for (int i = 0; i < n; ++i) {
     StagedEntry& e = *list[i];
-    if (::rename(e.temp_name, e.final_name) != 0) return CommitFailure(st, e, "renaming", SystemError(errno));
+    if (::rename(e.temp_name, e.final_name) != 0) return CommitFailure(st, e.temp_name, "renaming", SystemError(errno));
     e.state = kCommitted;
   }
   SyncFolder(list[n - 1]->final_name);
