@@ -77,6 +77,9 @@ std::string LocationFault(const ConcatTables& t, int& home) {
   for (int L = 1; L <= 27; ++L) {
     home = L;
     if (t.nlav[1][L] != L) return "attitude 1 puts home location " + Str(L) + " at location " + Str(t.nlav[1][L]);
+  }
+  for (int L = 1; L <= 27; ++L) {
+    home = L;
     for (int aPrev = 1; aPrev <= 24; ++aPrev)
       for (int aNext = 1; aNext <= 24; ++aNext) {
         const int both = t.nlav[t.aoutaaprev[aNext][aPrev]][L];
