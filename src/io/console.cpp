@@ -17,6 +17,7 @@ namespace {
 // Set once the run is ending: a failure while flushing on the way out must not
 // start another ending.
 bool ending = false;
+StopRoutine stopRoutine = nullptr;
 
 [[noreturn]] void EndProcess(int code) {
   if (ExitingNow()) ::_exit(code);  // already inside the exit flush
@@ -62,7 +63,10 @@ bool Refuse(IoStatus* st, std::string_view operation, int unit, std::string_view
   return false;
 }
 
+void SetStopRoutine(StopRoutine routine) { stopRoutine = routine; }
+
 void FailLine(const std::string& line) {
+  if (stopRoutine != nullptr) stopRoutine(2, line);
   if (!ending) {
     ending = true;
     FlushEverything(false);  // keep what can be kept; this failure is the one to report
@@ -107,6 +111,7 @@ void Pause(std::string_view text) {
 }
 
 void Stop(std::string_view text, int exit_code) {
+  if (stopRoutine != nullptr) stopRoutine(exit_code, text);
   // A file that cannot be completed is the worse news: then the run ends as
   // that failure (exit status 2) instead.
   if (!ending) FlushEverything(true);

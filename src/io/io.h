@@ -216,6 +216,14 @@ void Pause(std::string_view text);
 // non-zero exit status (open files are flushed and closed).
 [[noreturn]] void Stop(std::string_view text, int exit_code = 1);
 
+// The routine that ends the run on a stop or a failure, replaceable: a harness
+// that feeds the readers text by the million installs one that does not
+// return (it throws or jumps back to the harness), and the run's end is then
+// its business. It receives the exit status and the line that would be shown.
+// nullptr (the default) ends the process as described above.
+using StopRoutine = void (*)(int exit_code, std::string_view line);
+void SetStopRoutine(StopRoutine routine);
+
 // Ends the run on a data file that cannot be used (exit status 1): one line
 // "<file>, <where>: <what>", then, when `at` names a line, its number and its
 // text as read ("; line 12: ..."), cut after 80 characters.
