@@ -216,7 +216,7 @@ SearchSetup WholePocket(int mmax) {
 
 // What each phase prints first on the console.
 const char* const kPhases[] = {
-    "Set up Sr as a direct access file",
+    "MinStepSolver() @L196: commencing loop",
     "Export the -Ein.bim file:",
     "Clear the -RrtoSr.bim file:",
     "Populate the -RrtoSr.bim file:",
@@ -277,7 +277,7 @@ TEST(ResultFiles, SIGINTSaysInterruptedAndExits130) {
   TempDir dir;
   PrepareSearch(dir, WholePocket(30));
   Started run(dir.path(), "\n");
-  ASSERT_TRUE(run.WaitFor("Set up Sr as a direct access file"));
+  ASSERT_TRUE(run.WaitFor("MinStepSolver() @L196: commencing loop"));
   run.Signal(SIGINT);
   const Finished f = run.Wait();
   EXPECT_EQ(f.exit_code, 130) << f.err;
