@@ -38,8 +38,12 @@ inline void Prepare() {
   if (done) return;
   done = true;
   namespace fs = std::filesystem;
-  std::string tmpl = (fs::temp_directory_path() / "zqfuzz-XXXXXX").string();
+  static std::string tmpl = (fs::temp_directory_path() / "zqfuzz-XXXXXX").string();
   if (mkdtemp(tmpl.data()) == nullptr) std::abort();
+  std::atexit([] {
+    std::error_code ec;
+    fs::remove_all(tmpl, ec);
+  });
   for (const char* name : {"Data-Emulator.txt", "Data-Indexer.txt", "Data-nLAV.txt", "Data-AttConcat.txt"})
     fs::copy_file(fs::path(ZQ_SOURCE_DIR) / "data" / name, fs::path(tmpl) / name);
   fs::current_path(tmpl);

@@ -311,7 +311,9 @@ TEST(ResultFiles, ASecondSearchOfTheNameRootStopsAtOnceAndTheFirstFinishes) {
 
 TEST(ResultFiles, ASizeLimitGivesTheWriteFailureOnceWithoutAKill) {
   TempDir dir;
-  SearchSetup s = Corners4(30);
+  // The index table reaches the limit: its record cache still holds blocks
+  // when the run ends, and the end of the run must not report them again.
+  SearchSetup s = Corners4(3);
   s.utIn = 12;
   PrepareSearch(dir, s);
   const Finished f = RunToEnd(dir.path(), "\n", 100000);
