@@ -228,6 +228,7 @@ std::int64_t Indexer(std::int32_t n, SrRecord& SR, std::int32_t nUnit) {
 
 void ResetIndexer() {
   gInitialized = false;
+  ForgetIndexerTable();
   for (CellRecord& r : AlV) r = CellRecord{};
   for (CellRecord& r : RVbase) r = CellRecord{};
   for (CellRecord& r : RV) r = CellRecord{};

@@ -158,6 +158,14 @@ bool SkipLines(int unit, std::string_view layout, IoStatus* st = nullptr);
 // (a carriage return before the line feed is dropped).
 bool ReadLine(int unit, std::string& line, IoStatus* st = nullptr);
 
+// Where a sequential unit's reading stands: the number of lines read so far
+// and the text of the last one.
+struct LinePlace {
+  std::int64_t number = 0;
+  std::string text;
+};
+LinePlace LastLineRead(int unit);
+
 // ---------------------------------------------------------------- list-directed input
 // One receiving item of a list-directed read.
 struct ListTarget {
@@ -224,6 +232,20 @@ void Pause(std::string_view text);
 // Shows the text on the console as one line and ends the run at once with a
 // non-zero exit status (open files are flushed and closed).
 [[noreturn]] void Stop(std::string_view text, int exit_code = 1);
+
+// The routine that ends the run on a stop or a failure, replaceable: a harness
+// that feeds the readers text by the million installs one that does not
+// return (it throws or jumps back to the harness), and the run's end is then
+// its business. It receives the exit status and the line that would be shown.
+// nullptr (the default) ends the process as described above.
+using StopRoutine = void (*)(int exit_code, std::string_view line);
+void SetStopRoutine(StopRoutine routine);
+
+// Ends the run on a data file that cannot be used (exit status 1): one line
+// "zq-rc: <file>, <where>: <what>" on standard error, then, when `at` names a line, its number and its
+// text as read ("; line 12: ..."), cut after 80 characters.
+[[noreturn]] void DataFault(std::string_view file, std::string_view where, std::string_view what,
+                            const LinePlace* at = nullptr);
 
 // Ends the run on an input or output failure without a failure branch: one
 // line on standard error naming the operation, the unit and its file, then

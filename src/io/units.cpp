@@ -93,7 +93,7 @@ bool exiting = false;
 
 void FlushAtExit() {
   exiting = true;
-  FlushEverything(true);
+  FlushEverything(!EndingNow());
 }
 
 }  // namespace
@@ -239,6 +239,11 @@ bool Open(int unit, std::string_view name_in, const OpenSpec& how, IoStatus* st)
     return Refuse(st, "open", unit, name, "it is a directory");
   }
   const bool regular = S_ISREG(sb.st_mode);
+  if (!regular && how.action == Action::Read) {
+    // A device or a pipe where a file is read may never end.
+    ::close(fd);
+    return Refuse(st, "open", unit, name, "it is not a regular file");
+  }
 
   auto u = std::make_unique<Unit>();
   u->number = unit;
@@ -312,6 +317,7 @@ bool ReadLine(int unit, std::string& line, IoStatus* st) {
 
   bool any = false;      // a line was started (a last line may lack its line end)
   bool cut = false;      // the line was longer than kMaxLine
+  std::size_t length = 0;
   for (;;) {
     if (u->in_pos == u->in_len) {
       if (u->in_eof) break;
@@ -332,6 +338,13 @@ bool ReadLine(int unit, std::string& line, IoStatus* st) {
     const void* nl = std::memchr(from, '\n', avail);
     const std::size_t take = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - from) : avail;
     any = true;
+    length += take;
+    if (length > kLineLimit) {
+      u->in_pos += take;
+      return Refuse(st, "read", unit, u->name,
+                    "line " + std::to_string(u->lines_read + 1) + " runs on past " + std::to_string(kLineLimit) +
+                        " characters");
+    }
     const std::size_t room = kMaxLine - line.size();
     if (take > room) cut = true;
     line.append(from, take < room ? take : room);
@@ -343,7 +356,15 @@ bool ReadLine(int unit, std::string& line, IoStatus* st) {
   }
   if (!any) return Refuse(st, "read", unit, u->name, "end of file", true);
   if (!cut && !line.empty() && line.back() == '\r') line.pop_back();
+  ++u->lines_read;
+  if (!u->console) u->last_line = line;
   return true;
+}
+
+LinePlace LastLineRead(int unit) {
+  const Unit* u = FindUnit(unit);
+  if (u == nullptr) return {};
+  return {u->lines_read, u->last_line};
 }
 
 bool SkipLines(int unit, std::string_view layout, IoStatus* st) {

@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +26,10 @@ class RecordFile;  // record_file.h
 inline constexpr std::size_t kTextBuffer = 64 * 1024;
 // A line longer than this keeps its first characters; the rest is passed over.
 inline constexpr std::size_t kMaxLine = 1024 * 1024;
+// A line that runs on past this without a line end is a read failure: input
+// without line ends (a device, one endless line) ends the read instead of
+// keeping it reading.
+inline constexpr std::size_t kLineLimit = 64 * 1024 * 1024;
 
 struct Unit {
   Unit();
@@ -49,6 +54,8 @@ struct Unit {
   std::size_t in_pos = 0;
   std::size_t in_len = 0;
   bool in_eof = false;
+  std::int64_t lines_read = 0;  // lines taken by ReadLine so far
+  std::string last_line;        // the last of them, for messages about it
 
   // Direct access.
   std::unique_ptr<RecordFile> records;
@@ -92,6 +99,10 @@ bool Refuse(IoStatus* st, std::string_view operation, int unit, std::string_view
 // <n> (<file>): <detail>".
 std::string FailureLine(std::string_view operation, int unit, std::string_view file,
                         std::string_view detail);
+
+// Whether the run is already ending on a failure or a stop (the exit flush
+// then reports nothing more: the failure that ends the run has been said).
+bool EndingNow();
 
 // Whether the exit flush is running (the run cannot call exit again then).
 bool ExitingNow();

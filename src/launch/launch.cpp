@@ -6,6 +6,7 @@
 #include "config/config.h"
 #include "config/ein.h"
 #include "io/io.h"
+#include "io/staging.h"
 #include "services/clock.h"
 #include "services/report.h"
 
@@ -44,6 +45,16 @@ void Launch() {
   io::Write(Us, "(/'RuDO: reading your NameList file...')");
 
   ReadYourNml(cNmlFile, iUnitNml, Us, Ut, cOutFile);
+
+  // One run per name root: a search, or any run that keeps its report in the
+  // root's report file, takes the root's lock before it opens any file of it.
+  if (Ein.iType == 5 || Ut >= units::kReportFileFrom) {
+    std::string why;
+    if (!io::LockNameRoot(Trim(Ein.NameRoot), why)) {
+      io::ErrorLine(why);
+      std::exit(1);
+    }
+  }
 
   bool report_open = false;
   if (Ut >= units::kReportFileFrom) {

@@ -2,6 +2,7 @@
 #include <string>
 #include <string_view>
 
+#include "io/staging.h"
 #include "launch/launch.h"
 #include "services/threads.h"
 
@@ -70,6 +71,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", message.c_str());
     return 2;
   }
+  // A stopped run removes what it had not finished; a file-size limit is a
+  // write failure like a full disk.
+  zq::io::InstallStopSignals();
   zq::Launch();
   return 0;
 }

@@ -15,6 +15,7 @@
 #include "emulator/sr_record.h"
 #include "io/io.h"
 #include "services/report.h"
+#include "solve/zone_check.h"
 #include "symbols/symbols.h"
 
 namespace zq {
@@ -45,7 +46,10 @@ Arr<ZoneTable, 1, kZones> gTables{};
 
 EinRecord gSavedEin{};
 SrRecord gSR{};
+std::int32_t gRunRubSize = 0;  // the run's puzzle size, which every zone must share
 
+// A zone that disagrees with the run or with itself gives no Discord for the
+// whole run: one line says which file and what.
 int ZonesInUse() { return Ztot < 0 ? 0 : (Ztot > kZones ? kZones : Ztot); }
 int CellsOf(std::int8_t VtotL) { return VtotL < 0 ? 0 : (VtotL > 20 ? 20 : VtotL); }
 
@@ -143,6 +147,12 @@ void LoadTable(int z) {
     io::Pause("Error reading the binary Discord file. Press enter to continue.");
     return;
   }
+  std::string why;
+  if (!CheckZoneTable(EinW[z], t.entries.get(), size, why)) {
+    ZoneLeftOut(z, "is not used: its table " + std::string(name) + " is refused (" + why + ")");
+    t = ZoneTable{};
+    return;
+  }
   t.loaded = true;
   Vg.Maskneed[z] = EinW[z].ZMaskNeed;
   Vg.Maskfor1[z] = EinW[z].ZMaskfora;
@@ -150,6 +160,7 @@ void LoadTable(int z) {
 
 void Initialize(Arr<std::int32_t, 0, 9>& iDiscord, std::int32_t Ut_) {
   gSavedEin = Ein;
+  gRunRubSize = Work.RubSize;
   Ein = EinRecord{};
   Vg = DiscordWork{};
   for (ZoneTable& t : gTables) t = ZoneTable{};
@@ -179,12 +190,23 @@ void Initialize(Arr<std::int32_t, 0, 9>& iDiscord, std::int32_t Ut_) {
       ZoneLeftOut(z, "is not in this folder");
       continue;
     }
-    const bool recordRead = ReadZoneRecord(z, Trim(file));
+    bool recordRead = ReadZoneRecord(z, Trim(file));
     if (!recordRead) {
       ZoneLeftOut(z, "cannot be read as a zone record (one record of " + std::to_string(kEinBytes) + " bytes)");
       io::Pause("Error reading the file. Press enter to continue.");
     } else
       PrintErec(EinW[z], Ut_, "AtoD: EinW import @L504", 23);
+    // A record of another puzzle or of cells the indexer cannot number is
+    // dropped whole: the zone has no cells, no table and no masks.
+    std::string why;
+    // A caller that has set no puzzle size (the solver job always has: 2 or
+    // 3) takes each zone's own.
+    const std::int32_t size = gRunRubSize == 2 || gRunRubSize == 3 ? gRunRubSize : EinW[z].RubSize;
+    if (recordRead && !CheckZoneRecord(EinW[z], size, why)) {
+      ZoneLeftOut(z, "is not used: " + why);
+      EinW[z] = EinRecord{};
+      recordRead = false;
+    }
     if (Ut_ > 5)
       io::Write(Ut_, "('Allocating ',i12,' bytes for Discord data:')", {io::Item(EinW[z].Zonebimsize)});
     // The whole name, not a leading part: a long name root still names its table.

@@ -15,6 +15,7 @@
 #include "emulator/indexer.h"
 #include "emulator/print_sr.h"
 #include "io/io.h"
+#include "io/staging.h"
 #include "services/beamer.h"
 #include "services/clock.h"
 #include "services/report.h"
@@ -65,7 +66,7 @@ void ExportEin(std::int32_t Ut) {
   io::Write(io::kConsoleOut, "('Export the -Ein.bim file:')");
   if (ReportIsFile(Ut)) io::Write(Ut, "('Export the -Ein.bim file:')");
   const int unit = Unit(kOutUnit);
-  io::Open(unit, Name(Ein.cEinBinary), Direct(io::Status::Replace, io::Action::Write, kEinBytes));
+  io::Open(unit, io::StageFile(Name(Ein.cEinBinary)), Direct(io::Status::Replace, io::Action::Write, kEinBytes));
   std::array<std::uint8_t, kEinBytes> bytes{};
   PackEin(Ein, bytes.data());
   io::WriteRecord(unit, 1, bytes);
@@ -90,7 +91,7 @@ void ShowRecord(std::int32_t Ut, const SrRecord& sr, const Text<42>& label) {
 // E2: the first three and the last three records of the search file.
 void ListSearchFile(std::int32_t Ut) {
   const int unit = Unit(kSrUnit);
-  io::Open(unit, Name(Ein.cSrBinary), Direct(io::Status::Old, io::Action::Read, kSrBytes));
+  io::Open(unit, io::StagedOrFinal(Name(Ein.cSrBinary)), Direct(io::Status::Old, io::Action::Read, kSrBytes));
   std::array<std::uint8_t, kSrBytes> bytes{};
   SrRecord sr{};
   Text<42> label{};
@@ -142,7 +143,7 @@ void ClearRrtoSr(std::int32_t Ut) {
   if (ReportIsFile(Ut)) io::Write(Ut, "('Clear the -RrtoSr.bim file:')");
 
   const int unit = Unit(kOutUnit);
-  io::Open(unit, Name(Ein.cRrtoSrBinary), Direct(io::Status::Replace, io::Action::Write, kRrBytes));
+  io::Open(unit, io::StageFile(Name(Ein.cRrtoSrBinary)), Direct(io::Status::Replace, io::Action::Write, kRrBytes));
   const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(kBarEvery * kRrBytes), 0);
   for (std::int64_t k = 1; k <= nRaccum8; k += kBarEvery) {
     BeamerL(k, nRaccum8);
@@ -270,7 +271,7 @@ void FillRrtoSr(std::int32_t Ut, IndexTables& tables) {
   if (ReportIsFile(Ut)) io::Write(Ut, "('Populate the -RrtoSr.bim file:')");
 
   const int unit = Unit(kOutUnit);
-  io::Open(unit, Name(Ein.cRrtoSrBinary), Direct(io::Status::Old, io::Action::ReadWrite, kRrBytes));
+  io::Open(unit, io::StagedOrFinal(Name(Ein.cRrtoSrBinary)), Direct(io::Status::Old, io::Action::ReadWrite, kRrBytes));
   tables.inMemory = TablesFit();
   if (tables.inMemory) {
     const auto size = static_cast<std::size_t>(nRaccum8);
@@ -412,9 +413,9 @@ void ExportListAndDistances(std::int32_t Ut, IndexTables& tables) {
   const int listUnit = Unit(kOutUnit);
   const int disUnit = Unit(kDisUnit);
   const int srUnit = Unit(kSrUnit);
-  io::Open(rrUnit, Name(Ein.cRrtoSrBinary), Direct(io::Status::Old, io::Action::Read, kRrBytes));
-  io::Open(listUnit, Name(Ein.cRrAsciiOut), {io::Status::Replace, io::Access::Sequential, io::Action::Write});
-  io::Open(disUnit, Name(Ein.cRrtoDisBinary), Direct(io::Status::Replace, io::Action::Write, 1));
+  io::Open(rrUnit, io::StagedOrFinal(Name(Ein.cRrtoSrBinary)), Direct(io::Status::Old, io::Action::Read, kRrBytes));
+  io::Open(listUnit, io::StageFile(Name(Ein.cRrAsciiOut)), {io::Status::Replace, io::Access::Sequential, io::Action::Write});
+  io::Open(disUnit, io::StageFile(Name(Ein.cRrtoDisBinary)), Direct(io::Status::Replace, io::Action::Write, 1));
   ListHeadLines(listUnit);
 
   ListSlots slots;
@@ -497,6 +498,9 @@ void ExportResults(std::int32_t Ut_) {
   IndexTables tables;
   FillRrtoSr(Ut_, tables);
   ExportListAndDistances(Ut_, tables);
+  // Every file is whole: into place, the record that names the others last.
+  io::CommitStaged({Name(Ein.cSrBinary), Name(Ein.cRrtoSrBinary), Name(Ein.cRrAsciiOut), Name(Ein.cRrtoDisBinary),
+                    Name(Ein.cEinBinary)});
   Completion(io::kConsoleOut, Ut_);
   if (ReportIsFile(Ut_)) {
     Completion(Ut_, Ut_);

@@ -15,6 +15,7 @@
 #include "emulator/indexer.h"
 #include "emulator/print_sr.h"
 #include "io/io.h"
+#include "io/staging.h"
 #include "services/beamer.h"
 #include "services/clock.h"
 #include "services/report.h"
@@ -230,7 +231,7 @@ void OpenSearchFile(std::int32_t Ut, double& levelRate, double& runRate) {
   if (filesize < 0) io::Stop("Sr.bim is unopenable when <0, @L178.");
 
   const int unit = io::JobUnit(kSrUnit);
-  io::Open(unit, Trim(Ein.cSrBinary), {io::Status::Replace, io::Access::Direct, io::Action::ReadWrite, kSrBytes});
+  io::Open(unit, io::StageFile(Trim(Ein.cSrBinary)), {io::Status::Replace, io::Access::Direct, io::Action::ReadWrite, kSrBytes});
   std::array<std::uint8_t, kSrBytes> bytes{};
   PackSr(Srseed, bytes.data());
   io::WriteRecord(unit, 1, bytes);

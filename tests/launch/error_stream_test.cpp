@@ -119,13 +119,25 @@ TEST(ErrorStream, RuntimeFailuresGoToTheErrorStreamOnce) {
     const char* what;
     const char* blocked;    // a folder made where the run wants a file
     bool data_files;
-    const char* error;      // the error-stream line, or its start
+    const char* error;      // the error stream's lines
     int exit_code;
   };
   const Case cases[] = {
-      {"state records", "Zone-Sr.bim", true, "zq-rc: open failed on unit 18 (Zone-Sr.bim): Is a directory", 2},
+      // A folder in the way of a result file: the run writes under the
+      // unfinished name and fails when it puts the file in place, then says
+      // what it removed and what it left.
+      {"state records", "Zone-Sr.bim", true,
+       "zq-rc: putting the result files in place failed: renaming Zone-Sr.bim.part: Is a directory\n"
+       "zq-rc: removed the unfinished Zone-Sr.bim.part, Zone-RrtoSr.bim.part, Zone-RrAscii.txt.part, "
+       "Zone-RrToDis.bim.part, Zone-Ein.bim.part\n"
+       "zq-rc: left as an earlier run wrote them: Zone-Sr.bim",
+       2},
       {"distance table", "Zone-RrToDis.bim", true,
-       "zq-rc: open failed on unit 17 (Zone-RrToDis.bim): Is a directory", 2},
+       "zq-rc: putting the result files in place failed: renaming Zone-RrToDis.bim.part: Is a directory\n"
+       "zq-rc: removed the unfinished Zone-RrToDis.bim.part, Zone-Ein.bim.part\n"
+       "zq-rc: left as an earlier run wrote them: Zone-RrToDis.bim\n"
+       "zq-rc: put in place by this run: Zone-Sr.bim, Zone-RrtoSr.bim, Zone-RrAscii.txt",
+       2},
       {"no data files", nullptr, false,
        "zq-rc: Data-Indexer.txt cannot be opened for reading: the file does not exist (the run's folder needs "
        "the four Data-*.txt files of the project's data/ folder)",
