@@ -1,4 +1,5 @@
 #include <array>
+#include <string>
 
 #include "config/config.h"
 #include "config/ein.h"
@@ -71,6 +72,14 @@ void DeriveName(Text<60>& field, std::string_view root, std::string_view suffix)
 
 }  // namespace
 
+bool ReadNnNml(int unit, std::string& why) {
+  const auto items = NnNmlItems();
+  io::IoStatus st;
+  if (io::ReadNamelist(unit, "NnNml", items, &st)) return true;
+  why = st.message.empty() ? std::string("the group NnNml cannot be read") : st.message;
+  return false;
+}
+
 void ReadYourNml(Text<79>& EnvNml, std::int32_t iUnitNml, std::int32_t Us, std::int32_t& Ut,
                  Text<79>& cOutFile) {
   SetText(EnvNml, "ZQ-RC-R3-Scrambler.nml");
@@ -99,8 +108,8 @@ void ReadYourNml(Text<79>& EnvNml, std::int32_t iUnitNml, std::int32_t Us, std::
     if (!io::Open(unit, nml_name, {io::Status::Old, io::Access::Sequential, io::Action::Read}, &st)) {
       io::Pause("Error opening `NnNml.nml` file @L701. Press enter to continue.");
     } else {
-      const auto items = NnNmlItems();
-      if (!io::ReadNamelist(unit, "NnNml", items, &st)) {
+      std::string why;
+      if (!ReadNnNml(unit, why)) {
         io::Pause("Error reading  NnNml @L699. Press enter to continue.");
       }
     }
