@@ -77,6 +77,20 @@ bool ZoneIndexer::Prepare(const EinRecord& zone, std::string& why) {
     c.corners = fill(c.blockedByCorners, 256, 1);
     c.middle = fill(c.blockedByMiddle, 256, 9);
     c.last = fill(c.blockedByLast, 16, 17);
+    const std::uint32_t* byChunk[3] = {c.blockedByCorners, c.blockedByMiddle, c.blockedByLast};
+    const bool used[3] = {c.corners, c.middle, c.last};
+    const unsigned shifts[3] = {0, 8, 16}, masks[3] = {0xFFu, 0xFFu, 0xFu};
+    for (int k = 0; k < 3; ++k) {
+      if (!used[k]) continue;
+      const int slot = c.chunks++;
+      c.shift[slot] = shifts[k];
+      c.mask[slot] = masks[k];
+      for (int a = 1; a <= 24; ++a)
+        for (unsigned t = 0; t <= masks[k]; ++t) {
+          const unsigned below = Count(byChunk[k][t] & ((std::uint32_t{1} << (a - 1)) - 1));
+          c.digit[slot][a][t] = static_cast<std::uint8_t>(slot == 0 ? static_cast<unsigned>(a - 1) - below : below);
+        }
+    }
     cells_.push_back(c);
     homes_.push_back(home);
   }

@@ -54,9 +54,11 @@ class ZoneIndexer {
       if (a - 1u > 23u) [[unlikely]] return 0;
       const std::uint32_t at = Bit(c.location[a]);
       met |= taken & at;
-      const std::uint32_t below = Blocked(c, taken) & ((std::uint32_t{1} << (a - 1)) - 1);
+      unsigned digit = c.digit[0][a][(taken >> c.shift[0]) & c.mask[0]];
+      if (c.chunks > 1) digit -= c.digit[1][a][(taken >> c.shift[1]) & c.mask[1]];
+      if (c.chunks > 2) digit -= c.digit[2][a][(taken >> c.shift[2]) & c.mask[2]];
       taken |= at;
-      index += static_cast<std::uint64_t>(a - 1 - Count(below)) * c.weight;
+      index += digit * c.weight;
     }
     return met == 0 ? static_cast<std::int64_t>(index + 1) : 0;
   }
@@ -79,6 +81,13 @@ class ZoneIndexer {
     std::uint32_t blockedByCorners[256] = {};
     std::uint32_t blockedByMiddle[256] = {};
     std::uint32_t blockedByLast[16] = {};
+    // The digit read from tables: for each chunk of locations that blocks the
+    // cell (up to three: its shift and mask in the taken set), the number of
+    // attitudes below a that the chunk's taken locations block; the first
+    // table holds a - 1 less that number.
+    int chunks = 0;
+    unsigned shift[3] = {}, mask[3] = {};
+    std::uint8_t digit[3][25][256] = {};
   };
 
   // The attitudes of the cell that the taken locations block.
