@@ -13,6 +13,7 @@
 // give up. The path kept is the one below the first such state, and within it
 // the first in move order: the path a single thread finds first.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <limits>
@@ -51,9 +52,17 @@ struct Top {
 };
 
 class Walker {
+  struct Frame {
+    State child[kMaxMoves];
+    int move[kMaxMoves];
+    int live[kMaxMoves];  // the children still in, in move order
+    int count;
+    std::int64_t index[kMaxMoves][kZonesMax];
+  };
+
  public:
   Walker(const Problem& p, const Stage& s, int bound) : p_(p), s_(s), bound_(bound) {
-    frames_.resize(static_cast<std::size_t>(bound) + 1);
+    frames_ = std::vector<std::array<Frame, 2>>(static_cast<std::size_t>(bound) + 2);
   }
 
   std::uint64_t nodes = 0, children = 0;
@@ -103,38 +112,31 @@ class Walker {
   // Looks for a path of bound_ moves below s (at depth g); true when found,
   // with `path` holding it. `mine`: the index of the top state this walk is
   // under, which it gives up when a path under an earlier one is found.
-  bool Walk(const State& s, int g, int face, Shared& shared, std::size_t mine) {
+  // `ready`: s's children, already made (see below), or nullptr.
+  bool Walk(const State& s, int g, int face, Shared& shared, std::size_t mine, Frame* ready = nullptr) {
     ++nodes;
     if ((nodes & 1023) == 0 && GiveUp(shared, mine)) return false;
     const int room = bound_ - g - 1;
     if (room == 0) return Last(s, face);
-    Frame& f = frames_[static_cast<std::size_t>(g)];
-    // Every child is indexed in every zone before any table is read, so that
-    // the reads (random places in tables of many megabytes) overlap.
-    const std::size_t zones = s_.bounds.size();
-    int n = 0;
-    for (int m : s_.moves) {
-      if (FaceOf(m) == face) continue;
-      p_.Apply(s, m, f.child[n]);
-      f.move[n] = m;
-      for (std::size_t z = 0; z < zones; ++z) f.index[n][z] = s_.bounds[z]->indexer.Index(f.child[n].data());
-      ++n;
-    }
-    children += static_cast<std::uint64_t>(n);
-    int live = 0;
-    for (int k = 0; k < n; ++k) {
-      bool in = true;
-      for (std::size_t z = 0; z < zones; ++z) {
-        const std::int64_t index = f.index[k][z];
-        const int d = index > 0 ? s_.bounds[z]->table.data()[index - 1] : -1;
-        in &= d >= 0 && d <= room;
-      }
-      if (in) f.live[live++] = k;
-    }
+    Frame& f = ready != nullptr ? *ready : frames_[static_cast<std::size_t>(g)][0];
+    if (ready == nullptr) Expand(s, face, f);
+    const int live = Keep(f, room);
+    // Before entering a child, the next one's children are made and their
+    // table entries asked for: those reads then arrive while the walk is busy
+    // below the child, instead of being waited for when it gets there. The
+    // two frames of the next depth take turns: one for the child entered, one
+    // for the next child's children.
+    Frame* next = frames_[static_cast<std::size_t>(g) + 1].data();
+    const bool ahead = room >= 2;
     for (int j = 0; j < live; ++j) {
       const int k = f.live[j];
+      if (ahead && j + 1 < live) {
+        const int after = f.live[j + 1];
+        Expand(f.child[after], FaceOf(f.move[after]), next[(j + 1) & 1]);
+      }
       path.push_back(f.move[k]);
-      if (Walk(f.child[k], g + 1, FaceOf(f.move[k]), shared, mine)) return true;
+      if (Walk(f.child[k], g + 1, FaceOf(f.move[k]), shared, mine, ahead && j > 0 ? &next[j & 1] : nullptr))
+        return true;
       path.pop_back();
       if (gaveUp_) return false;
     }
@@ -160,6 +162,43 @@ class Walker {
     return false;
   }
 
+  // Makes the children of s and indexes each in every zone, asking for
+  // their table entries before any is read, so that the reads (random places
+  // in tables of many megabytes) overlap.
+  void Expand(const State& s, int face, Frame& f) {
+    const std::size_t zones = s_.bounds.size();
+    int n = 0;
+    for (int m : s_.moves) {
+      if (FaceOf(m) == face) continue;
+      p_.Apply(s, m, f.child[n]);
+      f.move[n] = m;
+      for (std::size_t z = 0; z < zones; ++z) {
+        const std::int64_t index = s_.bounds[z]->indexer.Index(f.child[n].data());
+        f.index[n][z] = index;
+        if (index > 0) __builtin_prefetch(s_.bounds[z]->table.data() + index - 1);
+      }
+      ++n;
+    }
+    f.count = n;
+    children += static_cast<std::uint64_t>(n);
+  }
+
+  // The children whose bound leaves room, in move order, into f.live.
+  int Keep(Frame& f, int room) const {
+    const std::size_t zones = s_.bounds.size();
+    int live = 0;
+    for (int k = 0; k < f.count; ++k) {
+      bool in = true;
+      for (std::size_t z = 0; z < zones; ++z) {
+        const std::int64_t index = f.index[k][z];
+        const int d = index > 0 ? s_.bounds[z]->table.data()[index - 1] : -1;
+        in &= d >= 0 && d <= room;
+      }
+      if (in) f.live[live++] = k;
+    }
+    return live;
+  }
+
   bool Solved(const State& s) const {
     std::uint32_t off = 0;
     for (int L = 0; L < kCells; ++L) off |= static_cast<std::uint32_t>(s[L] != 1) << L;
@@ -167,12 +206,6 @@ class Walker {
   }
 
  private:
-  struct Frame {
-    State child[kMaxMoves];
-    int move[kMaxMoves];
-    int live[kMaxMoves];           // the children still in, in move order
-    std::int64_t index[kMaxMoves][kZonesMax];
-  };
 
   bool GiveUp(Shared& shared, std::size_t mine) {
     if (shared.found.load(std::memory_order_relaxed) < mine || shared.stop->load(std::memory_order_relaxed)) {
@@ -188,7 +221,7 @@ class Walker {
   const Stage& s_;
   int bound_;
   bool gaveUp_ = false;
-  std::vector<Frame> frames_;
+  std::vector<std::array<Frame, 2>> frames_;
 };
 
 // How deep the tops lie: deep enough for several tops per thread, and above

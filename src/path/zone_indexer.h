@@ -36,9 +36,9 @@ class ZoneIndexer {
   // Builds the tables for the zone's cells (zone.Vtot, zone.V) under its
   // puzzle size and move count (which locations are withheld), from the
   // indexer's location tables (read before). False, with the reason in `why`,
-  // when the cells cannot be indexed this way: a cell count outside 1..20, a
-  // home location outside 1..20, a home location that the zone withholds, or
-  // radices that depend on the state.
+  // when the cells cannot be indexed: a cell count outside 1..20, a home
+  // location outside 1..20 or given twice, a cell whose solved place is
+  // withheld, or an index space beyond 64 bits.
   bool Prepare(const EinRecord& zone, std::string& why);
 
   // The index (1..Size()) of the zone's part of the state; 0 when that part
