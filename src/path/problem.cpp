@@ -125,6 +125,10 @@ bool LoadZone(int number, std::int32_t rubSize, Zone& z, std::string& why) {
   }
   if (!CheckZoneTable(z.record, z.table.data(), z.table.size(), why)) return false;
   TakeMasks(z, Ein.Vtot);
+  if (z.refused) {
+    why = "a negative entry of its masks keeps it from ever giving a Discord";
+    return false;
+  }
   return true;
 }
 

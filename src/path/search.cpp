@@ -18,6 +18,7 @@
 #include <chrono>
 #include <limits>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "path/path_finder.h"
@@ -295,6 +296,50 @@ Iteration Iterate(const Problem& p, const Stage& s, const State& start, int boun
 
 }  // namespace
 
+// Whether the stage's moves can bring the cell of home location L from
+// attitude a back to attitude 1 (the cell's attitudes form a small graph).
+bool CanSolve(const Problem& p, const Stage& s, int L, int a) {
+  bool seen[25] = {};
+  int todo[25], n = 0;
+  seen[a] = true;
+  todo[n++] = a;
+  while (n > 0) {
+    const int at = todo[--n];
+    if (at == 1) return true;
+    for (int m : s.moves) {
+      const int next = p.next[m][L - 1][at];
+      if (!seen[next]) {
+        seen[next] = true;
+        todo[n++] = next;
+      }
+    }
+  }
+  return false;
+}
+
+// A zone the stage must bring to 0 whose masks can never pass: a cell they
+// need is missing, or a cell they need solved is not, and the stage's moves
+// cannot bring it home. "" when there is none.
+std::string MaskNeverPasses(const Problem& p, const Stage& s, const State& state) {
+  auto check = [&](const Zone* z) -> std::string {
+    for (int L = 1; L <= kCells; ++L) {
+      const std::uint32_t bit = std::uint32_t{1} << (L - 1);
+      const int a = state[L - 1];
+      if ((z->needCells & bit) && a < 1)
+        return "zone " + std::to_string(z->number) + " needs a cell at home location " + std::to_string(L);
+      if ((z->solvedCells & bit) && a != 1 && (a < 1 || !CanSolve(p, s, L, a)))
+        return "zone " + std::to_string(z->number) + " needs the cell of home location " + std::to_string(L) +
+               " solved, and the moves of its stage cannot bring it home";
+    }
+    return "";
+  };
+  for (const Zone* z : s.own)
+    if (std::string why = check(z); !why.empty()) return why;
+  for (const Zone* z : s.keep)
+    if (std::string why = check(z); !why.empty()) return why;
+  return "";
+}
+
 Result FindPath(const Problem& p, const Limits& limits) {
   Result r;
   const Clock::time_point began = Clock::now();
@@ -309,6 +354,12 @@ Result FindPath(const Problem& p, const Limits& limits) {
     const Clock::time_point stageBegan = Clock::now();
     const int h = Walker(p, s, 0).Bound(state);
     report.startBound = h;
+    if (std::string why = MaskNeverPasses(p, s, state); !why.empty()) {
+      r.outcome = Outcome::kRefused;
+      r.message = why;
+      r.stages.push_back(report);
+      return r;
+    }
     if (h < 0) {
       for (const Zone* z : s.bounds) {
         const std::int64_t index = z->indexer.Index(state.data());

@@ -234,6 +234,8 @@ TEST_F(PathTest, BadInputEndsWithStatusTwoAndSaysWhy) {
       {"a state the zone cannot index", {3, meeting, {"Quad"}}, "no index in zone 1"},
       {"a state the zone's search never reached", {2, twisted, {"Pocket"}}, "never reached"},
       {"no zone at all", {2, Solved(8), {}}, "no zone"},
+      {"a solved mask that the zone's moves cannot meet", {3, Apply(Solved(20), {3}), {"Pair"}},
+       "needs the cell of home location 8 solved, and the moves of its stage cannot bring it home"},
       {"no configuration", {2, Solved(8), {"Pocket"}}, "no configuration file",
        [](const TempDir& d) { fs::remove(d.file("solve.nml")); }},
       {"a faulty namelist", {2, Solved(8), {"Pocket"}, "  Ein%NoSuchField = 1\n"}, "NnNml"},
