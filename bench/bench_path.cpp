@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
   for (unsigned threads : {1u, many}) {
     std::vector<Figures> stages(p.stages.size());
     Figures whole;
-    std::vector<std::string> lines;
+    std::vector<int> asLongAsBound(p.stages.size(), 0);
     for (const zq::path::State& s : starts) {
       p.start = s;
       zq::path::Limits limits;
@@ -105,6 +105,7 @@ int main(int argc, char** argv) {
         stages[k].lengths.push_back(r.stages[k].length);
         stages[k].nodes.push_back(static_cast<double>(r.stages[k].nodes));
         nodes += static_cast<double>(r.stages[k].nodes);
+        asLongAsBound[k] += r.stages[k].length == r.stages[k].startBound;
       }
       whole.seconds.push_back(t);
       whole.lengths.push_back(static_cast<double>(r.path.size()));
@@ -115,6 +116,7 @@ int main(int argc, char** argv) {
       char name[32];
       std::snprintf(name, sizeof name, "stage %zu", k + 1);
       Print(name, stages[k]);
+      std::printf("           %d of %d paths as long as the stage's starting bound\n", asLongAsBound[k], count);
     }
     Print("all", whole);
     std::fflush(stdout);
