@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "symbols/arr.h"
 
@@ -20,6 +21,11 @@ void ReadYourNml(Text<79>& EnvNml, std::int32_t iUnitNml, std::int32_t Us, std::
 inline constexpr int kExitIncomplete = 3;
 void NoteIncompleteInput();
 bool IncompleteInput();
+
+// Reads the namelist group NnNml (UtIn and the fields of Ein) from the open
+// text unit. False, with what went wrong in `why`, when the text is faulty;
+// the assignments made before the fault keep their values.
+bool ReadNnNml(int unit, std::string& why);
 
 // Copies the fields the jobs use into the working copies (Work).
 void ImportEin();

@@ -53,6 +53,16 @@ void DeriveName(Text<60>& field, std::string_view root, std::string_view suffix)
 void NoteIncompleteInput() { gIncomplete = true; }
 bool IncompleteInput() { return gIncomplete; }
 
+bool ReadNnNml(int unit, std::string& why) {
+  const auto items = NnNmlItems();
+  io::IoStatus st;
+  if (io::ReadNamelist(unit, "NnNml", items, &st)) return true;
+  const std::string& what = st.reason.empty() ? st.message : st.reason;
+  why = what.empty() ? std::string("the group NnNml cannot be read") : what;
+  if (st.line > 0) why = "line " + std::to_string(st.line) + ", column " + std::to_string(st.column) + ": " + why;
+  return false;
+}
+
 void ReadYourNml(Text<79>& EnvNml, std::int32_t iUnitNml, std::int32_t Us, std::int32_t& Ut,
                  Text<79>& cOutFile) {
   SetText(EnvNml, "ZQ-RC-R3-Scrambler.nml");
