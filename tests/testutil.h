@@ -69,38 +69,48 @@ inline void CopyDataFiles(const fs::path& dir) {
 struct RunResult {
   int exit_code = -1;   // the program's exit status (-1: it did not exit normally)
   std::string out;      // everything it wrote on standard output
+  std::string err;      // everything it wrote on standard error
 };
 
 // Runs the program in `dir` with `input` on its standard input (closed after it).
 // A file_limit above 0 caps the size of any file it writes (a full disk as the
-// program sees it: writes beyond the limit fail).
+// program sees it: writes beyond the limit fail). `args` are its command-line
+// arguments.
 inline RunResult RunProgram(const fs::path& dir, const std::string& input = "",
-                            const std::string& program = ProgramPath(), rlim_t file_limit = 0) {
+                            const std::string& program = ProgramPath(), rlim_t file_limit = 0,
+                            const std::vector<std::string>& args = {}) {
   RunResult r;
   fs::path in_file = dir / ".stdin.txt";
   fs::path out_file = dir / ".stdout.txt";
+  fs::path err_file = dir / ".stderr.txt";
   WriteFile(in_file.string(), input);
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
     FILE* in = std::freopen(in_file.c_str(), "rb", stdin);
     FILE* out = std::freopen(out_file.c_str(), "wb", stdout);
-    if (!in || !out) _exit(127);
+    FILE* err = std::freopen(err_file.c_str(), "wb", stderr);
+    if (!in || !out || !err) _exit(127);
     if (file_limit > 0) {
       std::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails instead of killing
       const rlimit limit{file_limit, file_limit};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    execv(program.c_str(), argv.data());
     _exit(127);
   }
   int status = 0;
   waitpid(pid, &status, 0);
   if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
   r.out = ReadFile(out_file.string());
+  r.err = ReadFile(err_file.string());
   std::error_code ec;
   fs::remove(in_file, ec);
   fs::remove(out_file, ec);
+  fs::remove(err_file, ec);
   return r;
 }
 

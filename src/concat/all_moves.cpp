@@ -13,19 +13,20 @@ Arr<AttVec, -18, 18> gVALL{};
 bool gBuilt = false;
 AttVec gVAprev{};
 
-// The side each move code turns and the attitudes its three codes give.
-struct Side {
-  std::int32_t codes[3];
+// What a side's turns (kMoveSides, in the same order) do on the solved
+// puzzle: the locations of the side, and the attitude its -90, +90 and 180
+// turns give each of them.
+struct SideTurns {
   std::int32_t attitudes[3];
   std::int32_t locations[8];
 };
-constexpr Side kSides[6] = {
-    {{1, 2, 13}, {2, 3, 8}, {1, 3, 5, 7, 10, 13, 15, 18}},    // X -
-    {{3, 4, 14}, {2, 3, 8}, {2, 4, 6, 8, 11, 14, 16, 19}},    // X +
-    {{5, 6, 15}, {4, 5, 9}, {1, 2, 5, 6, 9, 13, 14, 17}},     // Y -
-    {{7, 8, 16}, {4, 5, 9}, {3, 4, 7, 8, 12, 15, 16, 20}},    // Y +
-    {{9, 10, 17}, {6, 7, 10}, {1, 2, 3, 4, 9, 10, 11, 12}},   // Z -
-    {{11, 12, 18}, {6, 7, 10}, {5, 6, 7, 8, 17, 18, 19, 20}}, // Z +
+constexpr SideTurns kSideTurns[6] = {
+    {{2, 3, 8}, {1, 3, 5, 7, 10, 13, 15, 18}},    // X -
+    {{2, 3, 8}, {2, 4, 6, 8, 11, 14, 16, 19}},    // X +
+    {{4, 5, 9}, {1, 2, 5, 6, 9, 13, 14, 17}},     // Y -
+    {{4, 5, 9}, {3, 4, 7, 8, 12, 15, 16, 20}},    // Y +
+    {{6, 7, 10}, {1, 2, 3, 4, 9, 10, 11, 12}},    // Z -
+    {{6, 7, 10}, {5, 6, 7, 8, 17, 18, 19, 20}},   // Z +
 };
 
 void PrintColumn(std::int32_t nUnit, const char* layout, int m) {
@@ -36,17 +37,17 @@ void PrintColumn(std::int32_t nUnit, const char* layout, int m) {
 }
 
 void Build(std::int32_t nUnit) {
-  if (nUnit > 5) io::Write(nUnit, "(/'AllMoves():    Concat@L134'/)");
+  if (io::Traces(nUnit)) io::Write(nUnit, "(/'AllMoves():    Concat@L134'/)");
   for (AttVec& col : gVALL) {
     col.fill(0);
     for (int i = 1; i <= 20; ++i) col[i] = 1;
   }
-  for (const Side& s : kSides)
+  for (int s = 0; s < 6; ++s)
     for (int k = 0; k < 3; ++k)
-      for (int L : s.locations) gVALL[s.codes[k]][L] = s.attitudes[k];
-  for (int m = 1; m <= 18; ++m) gVALL[-m] = gVALL[NCINV(m)];
+      for (int L : kSideTurns[s].locations) gVALL[kMoveSides[s].codes[k]][L] = kSideTurns[s].attitudes[k];
+  for (int m = 1; m <= kTurns; ++m) gVALL[-m] = gVALL[NCINV(m)];
 
-  if (nUnit > 5) {
+  if (io::Traces(nUnit)) {
     for (int m = -18; m <= 18; ++m) {
       if (m == -18) io::Write(nUnit, "(/'Undo moves from the right/solved side:')");
       if (m < 0) PrintColumn(nUnit, "('-',a1,2x,20a1)", m);
@@ -79,7 +80,7 @@ void AllMoves(std::int32_t N, AttVec& VAout, const AttVec& VAprevin, std::int32_
     Concatenate(N, VAout, gVALL[nCin], gVAprev, 0);
   }
 
-  if (nUnit > 5) {
+  if (io::Traces(nUnit)) {
     char sym[20];
     for (int i = 1; i <= N; ++i) sym[i - 1] = ASYMBOL(VAout[i]);
     io::Write(nUnit, "( i2,2x,:,20(2x,a1))",

@@ -6,13 +6,9 @@
 
 #include "concat/concatenate.h"
 #include "symbols/arr.h"
+#include "symbols/moves.h"
 
 namespace zq {
-
-// NCINV(0..19): the inverse of each move code. Quarter turns swap within their
-// pair; 0, the half turns 13..18 and 19 are their own inverses.
-inline constexpr std::int32_t kNCINV[20] = {0, 2, 1, 4, 3, 6, 5, 8, 7, 10, 9, 12, 11, 13, 14, 15, 16, 17, 18, 19};
-constexpr std::int32_t NCINV(int m) { return kNCINV[m]; }
 
 // VAout(1..N) = VAprevin after the signed move nCin (-18..18; anything else
 // stops the run). VAout may be VAprevin. Trace lines go to nUnit above 5; the

@@ -36,7 +36,7 @@ void TraceLine(std::int32_t nUnit, int N) {
 }  // namespace
 
 void ComputeOrder(std::int32_t N, const AttVec& VAroot, Arr<std::int32_t, 0, 9>& nOrder, std::int32_t nUnit) {
-  if (nUnit > 5) io::Write(nUnit, "(/'ComputeOrder:    Concat@L297'/)");
+  if (io::Traces(nUnit)) io::Write(nUnit, "(/'ComputeOrder:    Concat@L297'/)");
   if (N < 0 || N > 20) io::Stop("ComputeOrder: N = " + std::to_string(N) + " outside 1..20");
 
   gVAin.fill(0);
@@ -56,12 +56,12 @@ void ComputeOrder(std::int32_t N, const AttVec& VAroot, Arr<std::int32_t, 0, 9>&
       if (NORD[z] == 0) all = false;
     }
     if (all) break;
-    if (nUnit > 5) TraceLine(nUnit, N);
+    if (io::Traces(nUnit)) TraceLine(nUnit, N);
     Concatenate(N, gVAorder, gVAin, gVAorder, 0);
     NORD[0] += 1;
     if (NORD[0] > 2000) io::Stop("Computed order exceeded 2000.  Stopping.");
   }
-  if (nUnit > 5) TraceLine(nUnit, N);
+  if (io::Traces(nUnit)) TraceLine(nUnit, N);
   FlushUt();
   nOrder = NORD;
 }

@@ -23,8 +23,74 @@ Arr<std::int32_t, 1, 27> NVAprev{};
 Arr<std::int32_t, 1, 27> VAnextmod{};
 Arr<std::int32_t, 1, 20> VAnewL{};
 
-[[noreturn]] void BadData(const char* file, const std::string& where, const std::string& what) {
-  io::Stop(std::string(file) + ", " + where + ": " + what);
+[[noreturn]] void BadData(const char* file, const std::string& where, const std::string& what,
+                          const io::LinePlace* at = nullptr) {
+  io::DataFault(file, where, what, at);
+}
+
+std::string Str(long long v) { return std::to_string(v); }
+
+// The attitude products form the group of the cube's 24 turns: attitude 1 is
+// the identity, every turn is undone by exactly one other (each row and each
+// column holds every attitude once), and doing three turns does not depend
+// on how they are grouped. "" when all hold, else what is wrong, with the
+// row (aNext) concerned.
+std::string GroupFault(const ConcatTables& t, int& row) {
+  for (int a = 1; a <= 24; ++a) {
+    row = a;
+    for (int b = 1; b <= 24; ++b) {
+      if (t.aoutaaprev[1][b] != b || t.aoutaaprev[b][1] != b) {
+        row = t.aoutaaprev[1][b] != b ? 1 : b;
+        return "attitude 1 is not the identity: attitude " + Str(b) + " followed by 1 or 1 followed by it is not " + Str(b);
+      }
+    }
+    bool inRow[25] = {}, inColumn[25] = {};
+    for (int b = 1; b <= 24; ++b) {
+      const int r = t.aoutaaprev[a][b], c = t.aoutaaprev[b][a];
+      if (inRow[r]) return "attitude " + Str(r) + " appears twice in this line: one turn has no single undoing";
+      if (inColumn[c]) {
+        row = b;
+        return "attitude " + Str(c) + " appears twice in column " + Str(a) + ": one turn has no single undoing";
+      }
+      inRow[r] = inColumn[c] = true;
+    }
+  }
+  for (int x = 1; x <= 24; ++x)
+    for (int y = 1; y <= 24; ++y)
+      for (int z = 1; z <= 24; ++z) {
+        const int left = t.aoutaaprev[t.aoutaaprev[x][y]][z];
+        const int right = t.aoutaaprev[x][t.aoutaaprev[y][z]];
+        if (left != right) {
+          row = x;
+          return "turns " + Str(z) + ", then " + Str(y) + ", then " + Str(x) + " give " + Str(left) + " or " + Str(right) +
+                 " depending on how they are grouped";
+        }
+      }
+  return {};
+}
+
+// The location table moves with the turns: a cell turned by aPrev and then by
+// aNext stands where aNext takes the place aPrev put it, and attitude 1 leaves
+// every cell at home. "" when that holds, else what is wrong, with the home
+// location concerned.
+std::string LocationFault(const ConcatTables& t, int& home) {
+  for (int L = 1; L <= 27; ++L) {
+    home = L;
+    if (t.nlav[1][L] != L) return "attitude 1 puts home location " + Str(L) + " at location " + Str(t.nlav[1][L]);
+  }
+  for (int L = 1; L <= 27; ++L) {
+    home = L;
+    for (int aPrev = 1; aPrev <= 24; ++aPrev)
+      for (int aNext = 1; aNext <= 24; ++aNext) {
+        const int both = t.nlav[t.aoutaaprev[aNext][aPrev]][L];
+        const int stepwise = t.nlav[aNext][t.nlav[aPrev][L]];
+        if (both != stepwise)
+          return "attitude " + Str(aPrev) + " followed by " + Str(aNext) + " (" + Str(t.aoutaaprev[aNext][aPrev]) +
+                 " in Data-AttConcat.txt) puts it at location " + Str(both) + ", the two turns one after the other at " +
+                 Str(stepwise);
+      }
+  }
+  return {};
 }
 
 // Opens one table file and passes over its three header lines.
@@ -32,23 +98,24 @@ int OpenTable(const char* file) {
   const int unit = io::JobUnit(11);
   io::IoStatus st;
   if (!io::Open(unit, file, {io::Status::Old, io::Access::Sequential, io::Action::Read}, &st))
-    io::Stop(std::string(file) + " cannot be opened for reading: " + st.message);
+    io::Abort(std::string(file) + " cannot be opened for reading: " + st.message + io::kDataFileHint);
   if (!io::SkipLines(unit, "(//)", &st)) {
     io::Close(unit);
-    io::Stop(std::string(file) + " ends within its three header lines");
+    io::Abort(std::string(file) + " ends within its three header lines");
   }
   return unit;
 }
 
-void ReadRow(int unit, const char* file, const std::string& where, std::int32_t (&row)[24]) {
+io::LinePlace ReadRow(int unit, const char* file, const std::string& where, std::int32_t (&row)[24]) {
   // A slash ends a free-format read and leaves the rest of the row as it was:
   // cleared, such a row fails the range check instead of repeating the row before.
   for (std::int32_t& v : row) v = 0;
   io::IoStatus st;
-  if (!io::ReadInts(unit, row, 24, &st)) {
-    io::Close(unit);
-    BadData(file, where, st.eof ? std::string("the file ends before its 24 numbers") : "unreadable: " + st.message);
-  }
+  const bool ok = io::ReadInts(unit, row, 24, &st);
+  io::LinePlace at = io::LastLineRead(unit);
+  if (!ok)
+    BadData(file, where, st.eof ? std::string("the file ends before its 24 numbers") : "unreadable: " + st.message, &at);
+  return at;
 }
 
 // Both files are read into a fresh copy that replaces the tables only when
@@ -60,19 +127,19 @@ void ReadTables(std::int32_t nUnit) {
   }
   static ConcatTables fresh;
   fresh = ConcatTables{};
+  static io::LinePlace nlavLines[28], attLines[25];  // where each line's values were read
   std::int32_t row[24];
 
   const char* nlavFile = "Data-nLAV.txt";
   int unit = OpenTable(nlavFile);
   for (int L = 0; L <= 27; ++L) {
     const std::string where = "line for home location " + std::to_string(L);
-    ReadRow(unit, nlavFile, where, row);
+    nlavLines[L] = ReadRow(unit, nlavFile, where, row);
     for (int a = 1; a <= 24; ++a) {
       const std::int32_t loc = row[a - 1];
       if (loc < 1 || loc > 27) {
-        io::Close(unit);
         BadData(nlavFile, where, "location " + std::to_string(loc) + " for attitude " + std::to_string(a) +
-                                     " outside 1..27");
+                                     " outside 1..27", &nlavLines[L]);
       }
       fresh.nlav[a][L] = loc;
     }
@@ -84,18 +151,23 @@ void ReadTables(std::int32_t nUnit) {
   unit = OpenTable(attFile);
   for (int aNext = 1; aNext <= 24; ++aNext) {
     const std::string where = "line for attitude " + std::to_string(aNext);
-    ReadRow(unit, attFile, where, row);
+    attLines[aNext] = ReadRow(unit, attFile, where, row);
     for (int aPrev = 1; aPrev <= 24; ++aPrev) {
       const std::int32_t a = row[aPrev - 1];
       if (a < 1 || a > 24) {
-        io::Close(unit);
         BadData(attFile, where, "attitude " + std::to_string(a) + " after attitude " + std::to_string(aPrev) +
-                                    " outside 1..24");
+                                    " outside 1..24", &attLines[aNext]);
       }
       fresh.aoutaaprev[aNext][aPrev] = a;
     }
   }
   io::Close(unit);
+
+  int at = 0;
+  std::string fault = GroupFault(fresh, at);
+  if (!fault.empty()) BadData(attFile, "line for attitude " + Str(at), fault, &attLines[at]);
+  fault = LocationFault(fresh, at);
+  if (!fault.empty()) BadData(nlavFile, "line for home location " + Str(at), fault, &nlavLines[at]);
   gTables = fresh;
   gTablesRead = true;
 }

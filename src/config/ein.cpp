@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "config/ein_fields.h"
 #include "io/io.h"
+#include "symbols/moves.h"
 
 namespace zq {
 
@@ -16,129 +18,60 @@ namespace {
 WorkingCopies StartWorkingCopies() {
   WorkingCopies w{};
   for (int i = 1; i <= 8; ++i) w.V[i] = i;
-  const int moves[9] = {1, 2, 5, 6, 9, 10, 13, 15, 17};
-  for (int i = 1; i <= 9; ++i) w.C[i] = moves[i - 1];
+  for (int i = 1; i <= kPocketTurns; ++i) w.C[i] = kPocketMoves[i - 1];
   return w;
 }
 
-// Sequential packer over the record bytes: each field right after the previous.
-class Packer {
- public:
-  explicit Packer(std::uint8_t* out) : p_(out) {}
-  void Int(std::int64_t v, int width) {
-    io::PutLE(p_, static_cast<std::uint64_t>(v), width);
-    p_ += width;
+// One integer element of `width` bytes as the record holds it in memory.
+std::int64_t Element(const void* at, int width) {
+  switch (width) {
+    case 1: { std::int8_t v; std::memcpy(&v, at, 1); return v; }
+    case 2: { std::int16_t v; std::memcpy(&v, at, 2); return v; }
+    case 4: { std::int32_t v; std::memcpy(&v, at, 4); return v; }
+    default: { std::int64_t v; std::memcpy(&v, at, 8); return v; }
   }
-  template <int N>
-  void Txt(const Text<N>& t) {
-    std::memcpy(p_, t.begin(), N);
-    p_ += N;
-  }
-  template <typename A>
-  void Ints(const A& a, int width) {
-    for (int i = A::lo; i <= A::hi; ++i) Int(a[i], width);
-  }
-  std::uint8_t* pos() const { return p_; }
+}
 
- private:
-  std::uint8_t* p_;
-};
-
-class Unpacker {
- public:
-  explicit Unpacker(const std::uint8_t* in) : p_(in) {}
-  template <typename T>
-  void Int(T& v) {
-    v = static_cast<T>(io::GetLESigned(p_, sizeof(T)));
-    p_ += sizeof(T);
+void SetElement(void* at, int width, std::int64_t value) {
+  switch (width) {
+    case 1: { const auto v = static_cast<std::int8_t>(value); std::memcpy(at, &v, 1); break; }
+    case 2: { const auto v = static_cast<std::int16_t>(value); std::memcpy(at, &v, 2); break; }
+    case 4: { const auto v = static_cast<std::int32_t>(value); std::memcpy(at, &v, 4); break; }
+    default: std::memcpy(at, &value, 8); break;
   }
-  template <int N>
-  void Txt(Text<N>& t) {
-    std::memcpy(t.begin(), p_, N);
-    p_ += N;
-  }
-  template <typename A>
-  void Ints(A& a) {
-    for (int i = A::lo; i <= A::hi; ++i) Int(a[i]);
-  }
-  const std::uint8_t* pos() const { return p_; }
-
- private:
-  const std::uint8_t* p_;
-};
+}
 
 }  // namespace
 
 void PackEin(const EinRecord& e, std::uint8_t out[kEinBytes]) {
-  std::memset(out, 0, kEinBytes);
-  Packer w(out);
-  w.Int(e.Einsize, 4);
-  w.Int(e.Zonebimsize, 8);
-  w.Int(e.ZoneFound, 8);
-  w.Txt(e.cTitle);
-  w.Txt(e.NameRoot);
-  w.Txt(e.cSummaryOut);
-  w.Txt(e.cRrAsciiOut);
-  w.Txt(e.cSrBinary);
-  w.Txt(e.cRrtoSrBinary);
-  w.Txt(e.cEinBinary);
-  w.Txt(e.cRrtoDisBinary);
-  w.Int(e.iType, 4);
-  w.Int(e.RubSize, 4);
-  w.Int(e.Vtot, 4);
-  w.Ints(e.V, 4);
-  w.Ints(e.VA, 4);
-  w.Txt(e.cVAtest);
-  w.Int(e.Ctot, 4);
-  w.Ints(e.C, 4);
-  w.Int(e.Mmax, 4);
-  w.Int(e.Mtotvis, 2);
-  w.Ints(e.MCvis, 1);
-  w.Int(e.Vtotshow, 1);
-  w.Int(e.Ztot, 4);
-  w.Ints(e.Z, 4);
-  w.Int(e.nZ, 4);
-  for (int z = 1; z <= 9; ++z) w.Txt(e.cZrFilename[z]);
-  w.Ints(e.ZMaskNeed, 4);
-  w.Ints(e.ZMaskfora, 4);
-  w.Ints(e.Vsizez, 4);
-  w.Int(e.Mtot, 4);
-  // The last 8 bytes are filler and stay zero.
+  std::memset(out, 0, kEinBytes);  // the filler bytes at the end stay zero
+  std::uint8_t* p = out;
+  for (const EinField& f : kEinFields) {
+    const auto* at = static_cast<const std::uint8_t*>(f.at_const(e));
+    if (f.type == EinField::Type::Text) {
+      std::memcpy(p, at, static_cast<std::size_t>(f.bytes()));
+      p += f.bytes();
+      continue;
+    }
+    for (int k = 0; k < f.count(); ++k, at += f.width, p += f.width) {
+      io::PutLE(p, static_cast<std::uint64_t>(Element(at, f.width)), f.width);
+    }
+  }
 }
 
 void UnpackEin(const std::uint8_t in[kEinBytes], EinRecord& e) {
-  Unpacker r(in);
-  r.Int(e.Einsize);
-  r.Int(e.Zonebimsize);
-  r.Int(e.ZoneFound);
-  r.Txt(e.cTitle);
-  r.Txt(e.NameRoot);
-  r.Txt(e.cSummaryOut);
-  r.Txt(e.cRrAsciiOut);
-  r.Txt(e.cSrBinary);
-  r.Txt(e.cRrtoSrBinary);
-  r.Txt(e.cEinBinary);
-  r.Txt(e.cRrtoDisBinary);
-  r.Int(e.iType);
-  r.Int(e.RubSize);
-  r.Int(e.Vtot);
-  r.Ints(e.V);
-  r.Ints(e.VA);
-  r.Txt(e.cVAtest);
-  r.Int(e.Ctot);
-  r.Ints(e.C);
-  r.Int(e.Mmax);
-  r.Int(e.Mtotvis);
-  r.Ints(e.MCvis);
-  r.Int(e.Vtotshow);
-  r.Int(e.Ztot);
-  r.Ints(e.Z);
-  r.Int(e.nZ);
-  for (int z = 1; z <= 9; ++z) r.Txt(e.cZrFilename[z]);
-  r.Ints(e.ZMaskNeed);
-  r.Ints(e.ZMaskfora);
-  r.Ints(e.Vsizez);
-  r.Int(e.Mtot);
+  const std::uint8_t* p = in;
+  for (const EinField& f : kEinFields) {
+    auto* at = static_cast<std::uint8_t*>(f.at(e));
+    if (f.type == EinField::Type::Text) {
+      std::memcpy(at, p, static_cast<std::size_t>(f.bytes()));
+      p += f.bytes();
+      continue;
+    }
+    for (int k = 0; k < f.count(); ++k, at += f.width, p += f.width) {
+      SetElement(at, f.width, io::GetLESigned(p, f.width));
+    }
+  }
 }
 
 void ResetConfiguration() {

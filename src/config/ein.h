@@ -6,12 +6,15 @@
 #include <cstdint>
 
 #include "symbols/arr.h"
+#include "symbols/moves.h"
 
 namespace zq {
 
 inline constexpr int kEinBytes = 2696;  // length of the binary record form
 
-// The 31 fields in their binding order (namelist items, report, binary form).
+// The 31 fields in their binding order (namelist items, report, binary form);
+// ein_fields.h lists them once more as the table the namelist group and the
+// binary form are read and written by.
 struct EinRecord {
   std::int32_t Einsize = 0;
   std::int64_t Zonebimsize = 0;
@@ -68,7 +71,7 @@ struct WorkingCopies {
   std::int32_t Vtot = 8;
   Arr<std::int32_t, 1, 27> V{};
   Text<27> cVAtest{};
-  std::int32_t Ctot = 9;
+  std::int32_t Ctot = kPocketTurns;
   Arr<std::int32_t, 1, 18> C{};
   std::int32_t Mtot = 0;
   std::int32_t Mmax = 0;

@@ -23,7 +23,7 @@ void NameLine(std::int32_t Ut, std::string_view layout, const Text<60>& name) {
 }  // namespace
 
 void PrintErec(EinRecord& Erec, std::int32_t Ut, std::string_view label, std::int32_t nLabel) {
-  if (Ut <= 5) return;
+  if (!io::Traces(Ut)) return;
 
   io::Write(Ut, "(60('-'))");
   io::Write(Ut, "( 'PrintErec: Ein% inputs:    ',\\)");

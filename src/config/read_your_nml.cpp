@@ -1,7 +1,9 @@
 #include <array>
+#include <string>
 
 #include "config/config.h"
 #include "config/ein.h"
+#include "config/ein_fields.h"
 #include "io/io.h"
 
 namespace zq {
@@ -10,56 +12,33 @@ namespace {
 
 using K = io::NmlItem::Kind;
 
-template <typename T>
-io::NmlItem Scalar(std::string_view name, K kind, T& v) {
-  return {name, kind, &v, 1, 1, true, 0};
-}
-template <typename A>
-io::NmlItem Array(std::string_view name, K kind, A& a) {
-  return {name, kind, a.begin(), A::lo, A::hi, false, 0};
-}
-template <int N>
-io::NmlItem TextItem(std::string_view name, Text<N>& t) {
-  return {name, K::Text, t.begin(), 1, 1, true, static_cast<std::size_t>(N)};
+// The group NnNml: UtIn and the fields of Ein, in the record's order.
+std::array<io::NmlItem, 1 + kEinFields.size()> NnNmlItems() {
+  std::array<io::NmlItem, 1 + kEinFields.size()> items;
+  items[0] = {"UtIn", K::Int32, &UtIn, 1, 1, true, 0};
+  for (std::size_t k = 0; k < kEinFields.size(); ++k) {
+    const EinField& f = kEinFields[k];
+    const std::size_t text_len = f.type == K::Text ? static_cast<std::size_t>(f.width) : 0;
+    items[k + 1] = {f.name, f.type, f.at(Ein), f.lo, f.hi, f.scalar, text_len};
+  }
+  return items;
 }
 
-// The group NnNml: UtIn and the 31 fields of Ein, in the record's order.
-std::array<io::NmlItem, 32> NnNmlItems() {
-  EinRecord& e = Ein;
-  return {{
-      Scalar("UtIn", K::Int32, UtIn),
-      Scalar("Ein%Einsize", K::Int32, e.Einsize),
-      Scalar("Ein%Zonebimsize", K::Int64, e.Zonebimsize),
-      Scalar("Ein%ZoneFound", K::Int64, e.ZoneFound),
-      TextItem("Ein%cTitle", e.cTitle),
-      TextItem("Ein%NameRoot", e.NameRoot),
-      TextItem("Ein%cSummaryOut", e.cSummaryOut),
-      TextItem("Ein%cRrAsciiOut", e.cRrAsciiOut),
-      TextItem("Ein%cSrBinary", e.cSrBinary),
-      TextItem("Ein%cRrtoSrBinary", e.cRrtoSrBinary),
-      TextItem("Ein%cEinBinary", e.cEinBinary),
-      TextItem("Ein%cRrtoDisBinary", e.cRrtoDisBinary),
-      Scalar("Ein%iType", K::Int32, e.iType),
-      Scalar("Ein%RubSize", K::Int32, e.RubSize),
-      Scalar("Ein%Vtot", K::Int32, e.Vtot),
-      Array("Ein%V", K::Int32, e.V),
-      Array("Ein%VA", K::Int32, e.VA),
-      TextItem("Ein%cVAtest", e.cVAtest),
-      Scalar("Ein%Ctot", K::Int32, e.Ctot),
-      Array("Ein%C", K::Int32, e.C),
-      Scalar("Ein%Mmax", K::Int32, e.Mmax),
-      Scalar("Ein%Mtotvis", K::Int16, e.Mtotvis),
-      Array("Ein%MCvis", K::Int8, e.MCvis),
-      Scalar("Ein%Vtotshow", K::Int8, e.Vtotshow),
-      Scalar("Ein%Ztot", K::Int32, e.Ztot),
-      Array("Ein%Z", K::Int32, e.Z),
-      Scalar("Ein%nZ", K::Int32, e.nZ),
-      {"Ein%cZrFilename", K::Text, e.cZrFilename.begin(), 1, 9, false, 60},
-      Array("Ein%ZMaskNeed", K::Int32, e.ZMaskNeed),
-      Array("Ein%ZMaskfora", K::Int32, e.ZMaskfora),
-      Array("Ein%Vsizez", K::Int32, e.Vsizez),
-      Scalar("Ein%Mtot", K::Int32, e.Mtot),
-  }};
+bool gIncomplete = false;
+
+// "file, line L, column C: what" with the parts that are known.
+std::string Place(std::string_view file, std::int64_t line, std::int64_t column) {
+  std::string where(file);
+  if (line > 0) where += ", line " + std::to_string(line);
+  if (line > 0 && column > 0) where += ", column " + std::to_string(column);
+  return where;
+}
+
+// A configuration that could not be read whole: one line on the error stream,
+// and the run's exit status says so at its end.
+void ConfigFault(const std::string& text) {
+  io::ErrorLine(text);
+  NoteIncompleteInput();
 }
 
 // Root + suffix, cut to the field's 60 characters.
@@ -71,20 +50,50 @@ void DeriveName(Text<60>& field, std::string_view root, std::string_view suffix)
 
 }  // namespace
 
+void NoteIncompleteInput() { gIncomplete = true; }
+bool IncompleteInput() { return gIncomplete; }
+
+bool ReadNnNml(int unit, std::string& why) {
+  const auto items = NnNmlItems();
+  io::IoStatus st;
+  if (io::ReadNamelist(unit, "NnNml", items, &st)) return true;
+  const std::string& what = st.reason.empty() ? st.message : st.reason;
+  why = what.empty() ? std::string("the group NnNml cannot be read") : what;
+  if (st.line > 0) why = "line " + std::to_string(st.line) + ", column " + std::to_string(st.column) + ": " + why;
+  return false;
+}
+
 void ReadYourNml(Text<79>& EnvNml, std::int32_t iUnitNml, std::int32_t Us, std::int32_t& Ut,
                  Text<79>& cOutFile) {
   SetText(EnvNml, "ZQ-RC-R3-Scrambler.nml");
   io::Write(Us, "('ReadYourNml(): reading `ZQ3.ini` file to ID the *.nml file')");
 
   const int unit = io::JobUnit(iUnitNml);
+  // Where the namelist file's name came from, for a message about it.
+  enum class NameFrom { Fallback, Ini, FallbackAfterFault } from = NameFrom::Fallback;
+  std::int64_t name_line = 0;
+  std::int64_t name_column = 0;
   if (io::Exists("ZQ3.ini")) {
     io::IoStatus st;
     bool ok = io::Open(unit, "ZQ3.ini", {io::Status::Old, io::Access::Sequential, io::Action::Read}, &st);
+    const bool opened = ok;
     if (ok) {
       const io::ListTarget target = io::ListTarget::Txt(EnvNml.begin(), 79);
       ok = io::ReadList(unit, {&target, 1}, &st);
     }
-    if (!ok) io::Pause("Error reading `ZQ3.ini` file. Press enter to continue.");
+    if (!ok) {
+      // The fault is named before the pause waits, so that it is read first.
+      const std::string what = !opened ? "cannot be opened: " + st.message
+                               : st.eof ? std::string("holds no name of a namelist file")
+                                        : "its first value cannot be read: " + st.message;
+      ConfigFault("ZQ3.ini " + what + "; reading " + std::string(Trim(EnvNml)) + " instead");
+      io::Pause("Error reading `ZQ3.ini` file. Press enter to continue.");
+      from = NameFrom::FallbackAfterFault;
+    } else {
+      from = NameFrom::Ini;
+      name_line = st.line;
+      name_column = st.column;
+    }
     io::Close(unit);
   } else {
     io::Write(Us, "('ReadYourNml(): Didn`t find `ZQ3.ini` @L680.')");
@@ -97,16 +106,34 @@ void ReadYourNml(Text<79>& EnvNml, std::int32_t iUnitNml, std::int32_t Us, std::
   if (io::Exists(nml_name)) {
     io::IoStatus st;
     if (!io::Open(unit, nml_name, {io::Status::Old, io::Access::Sequential, io::Action::Read}, &st)) {
+      ConfigFault(nml_name + " cannot be opened: " + st.message);
       io::Pause("Error opening `NnNml.nml` file @L701. Press enter to continue.");
     } else {
       const auto items = NnNmlItems();
       if (!io::ReadNamelist(unit, "NnNml", items, &st)) {
+        const std::string& what = st.reason.empty() ? st.message : st.reason;
+        // After a fault in the text, what follows it is not read; at the end
+        // of the file every entry was.
+        ConfigFault(Place(nml_name, st.line, st.column) + ": " + what +
+                    (st.eof ? "" : "; the entries before it are kept, the rest of the file is not read"));
         io::Pause("Error reading  NnNml @L699. Press enter to continue.");
       }
     }
     io::Close(unit);
   } else {
     io::Write(Us, "('ReadYourNml(): Didn`t find `EnvNml` @L704.')");
+    switch (from) {
+      case NameFrom::Ini:
+        ConfigFault(Place("ZQ3.ini", name_line, name_column) + ": the namelist file \"" + nml_name +
+                    "\" it names is not in this folder");
+        break;
+      case NameFrom::Fallback:
+        ConfigFault("neither ZQ3.ini nor " + nml_name + ", the namelist file read without it, is in this folder");
+        break;
+      case NameFrom::FallbackAfterFault:
+        ConfigFault("the namelist file " + nml_name + " is not in this folder either");
+        break;
+    }
   }
 
   const std::string_view root = Trim(Ein.NameRoot);

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "symbols/moves.h"
+
 namespace zq {
 
 namespace {
@@ -18,6 +20,15 @@ struct Checker {
     if (fault.empty() && (value < lo || value > hi)) fault = Fault(field, value, lo, hi);
   }
   template <typename A>
+  void MinusSidesOnly(const A& moves, long long count) {
+    for (int i = A::lo; i <= count && i <= A::hi && fault.empty(); ++i) {
+      const long long m = moves[i];
+      if (m >= 1 && m <= kTurns && OnPlusSide(static_cast<int>(m)))
+        fault = "Configuration refused: Ein%C(" + std::to_string(i) + ") = " + std::to_string(m) +
+                " is a \"+\" side move; the 2x2x2 takes the \"-\" side moves 1, 2, 5, 6, 9, 10, 13, 15 and 17 only.";
+    }
+  }
+  template <typename A>
   void Entries(const std::string& name, const A& a, long long count, long long lo, long long hi) {
     for (int i = A::lo; i <= count && i <= A::hi; ++i) Range(name + "(" + std::to_string(i) + ")", a[i], lo, hi);
   }
@@ -31,9 +42,12 @@ std::string ConfigurationFault(const EinRecord& e, int job) {
     case 5: {  // the search: the indexer takes corner and edge homes only
       c.Range("Ein%Vtot", e.Vtot, 1, 20);
       c.Entries("Ein%V", e.V, e.Vtot, 1, 20);
-      // The 2x2x2 emulator accepts move numbers 1..9 only.
-      c.Range("Ein%Ctot", e.Ctot, 0, e.RubSize == 2 ? 9 : 18);
+      // The move list holds at most the puzzle's moves.
+      c.Range("Ein%Ctot", e.Ctot, 0, TurnsOf(e.RubSize));
       c.Entries("Ein%C", e.C, e.Ctot, 0, 19);
+      // The 2x2x2 keeps corner 8 still: a "+" side move would move it, and
+      // the indexer numbers the other seven corners only.
+      if (e.RubSize == 2) c.MinusSidesOnly(e.C, e.Ctot);
       c.Range("Ein%nZ", e.nZ, 0, 9);
       break;
     }
@@ -50,6 +64,8 @@ std::string ConfigurationFault(const EinRecord& e, int job) {
       c.Range("Ein%Mtotvis", e.Mtotvis, 0, 1022);
       c.Range("Ein%Ztot", e.Ztot, 0, 9);
       c.Entries("Ein%Z", e.Z, e.Ztot, 1, 9);
+      // The zones are numbered for one puzzle size: the run's.
+      c.Range("Ein%RubSize", e.RubSize, 2, 3);
       break;
     }
     default:

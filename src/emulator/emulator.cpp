@@ -7,6 +7,7 @@
 #include "emulator/move_table.h"
 #include "io/io.h"
 #include "services/report.h"
+#include "symbols/moves.h"
 #include "symbols/symbols.h"
 
 namespace zq {
@@ -35,7 +36,7 @@ void EmulatorRC(const SrRecord& SRin, std::int8_t nCin, SrRecord& SRout, std::in
   // A configuration or state outside the table's range would index past it.
   if (vtot < 0 || vtot > 20) OutsideDomain("Vtot = " + std::to_string(vtot) + " outside 0..20");
 
-  if (nUnit > 5) {
+  if (io::Traces(nUnit)) {
     char symbols[20];
     for (int i = 1; i <= vtot; ++i) symbols[i - 1] = ASYMBOL(SRin.VA[i]);
     io::Write(nUnit, "(/,'EmulatorRC: nCin =',i4,'  %Va = ',:, 20a1)",
@@ -44,7 +45,7 @@ void EmulatorRC(const SrRecord& SRin, std::int8_t nCin, SrRecord& SRout, std::in
   }
 
   nCE = 0;
-  const int last = Work.RubSize == 2 ? 9 : 18;
+  const int last = TurnsOf(Work.RubSize);
   if (nCin < 1 || nCin > last) {
     FlushUt();
     io::Pause("EmulatorRC error @L113");
@@ -78,7 +79,7 @@ void EmulatorRC(const SrRecord& SRin, std::int8_t nCin, SrRecord& SRout, std::in
     SRout.cVAsymb[i] = static_cast<char>('a' + to - 1);
   }
 
-  if (nUnit > 5) io::Write(nUnit, "(6x,'nCE = ',i2)", {io::Item(nCE)});
+  if (io::Traces(nUnit)) io::Write(nUnit, "(6x,'nCE = ',i2)", {io::Item(nCE)});
 }
 
 void ResetEmulator() {

@@ -41,22 +41,22 @@ void BuildBase(std::int32_t nUnit) {
     RVbase[n] = AlV[Ein.V[n]];
     RVbase[n].nCell = n;
     RVbase[n].nV = Ein.V[n];
-    if (nUnit > 5) PrintBaseRow(n, nUnit);
+    if (io::Traces(nUnit)) PrintBaseRow(n, nUnit);
   }
   for (int n = 1; n <= Ein.Vtot; ++n) RVbase[n].nA = Ein.VA[n];
 }
 
 void GlobalInitialization(std::int32_t nUnit) {
-  if (nUnit > 5) io::Write(nUnit, "('Indexer: Import Data-Indexer.txt:  Alp(1:20):')");
+  if (io::Traces(nUnit)) io::Write(nUnit, "('Indexer: Import Data-Indexer.txt:  Alp(1:20):')");
   if (nUnit > 99) io::Write(nUnit, "('Import AlV(nV): 2024.07.17.2055:')");
   ReadIndexerTable();
-  if (nUnit > 5) {
+  if (io::Traces(nUnit)) {
     io::Write(nUnit, "(/' n, RVbase(n)%nAloc(1:24):')");
     io::Write(nUnit, "( 5x,'a  b  c  d  e  f  g  h  i  j  k  l  m  n  o  p  q  r',\\)");
     io::Write(nUnit, "(  '  s  t  u  v  w  x')");
   }
   BuildBase(nUnit);
-  if (nUnit > 5) io::Write(nUnit, "('Indexer: Global initialization completed',/)");
+  if (io::Traces(nUnit)) io::Write(nUnit, "('Indexer: Global initialization completed',/)");
   gInitialized = true;
 }
 
@@ -125,7 +125,7 @@ void TraceDeRecur(int m, std::int32_t nUnit) {
 
 // Level m: the cell m's radix and rank, then the deeper levels, then its digit.
 void Level(int m, SrRecord& SR, std::int32_t nUnit) {
-  const bool trace = nUnit > 5;
+  const bool trace = io::Traces(nUnit);
   CellRecord& r = RV[m];
   r.lavail = RV[m - 1].lavail;
   if (m >= 2 && RV[m - 1].nlused >= 1) r.lavail[RV[m - 1].nlused] = 0;
@@ -222,12 +222,13 @@ std::int64_t Indexer(std::int32_t n, SrRecord& SR, std::int32_t nUnit) {
   if (n != 0)
     io::Stop("Indexer: depth " + std::to_string(n) + " is the routine's own recursion; callers pass 0");
   if (!gInitialized) GlobalInitialization(nUnit);
-  if (nUnit <= 5) return IndexSilently(SR);
+  if (!io::Traces(nUnit)) return IndexSilently(SR);
   return IndexTraced(SR, nUnit);
 }
 
 void ResetIndexer() {
   gInitialized = false;
+  ForgetIndexerTable();
   for (CellRecord& r : AlV) r = CellRecord{};
   for (CellRecord& r : RVbase) r = CellRecord{};
   for (CellRecord& r : RV) r = CellRecord{};

@@ -3,6 +3,7 @@
 
 #include "config/ein.h"
 #include "emulator/indexer_data.h"
+#include "emulator/model_check.h"
 #include "io/io.h"
 #include "services/clock.h"
 #include "services/report.h"
@@ -15,18 +16,22 @@ namespace {
 
 constexpr const char* kFile = "Data-Indexer.txt";
 
+bool gIndexerRead = false;
+io::LinePlace gLocationLines[21];  // where the section-3 block of each home was read
+
 struct Reader {
   int unit;
   io::IoStatus st;
 
   [[noreturn]] void Bad(const char* section, int block, const std::string& what) {
+    const io::LinePlace at = io::LastLineRead(unit);
     io::Close(unit);
-    io::Stop(std::string(kFile) + ", " + section + ", block " + std::to_string(block) + ": " + what);
+    io::DataFault(kFile, std::string(section) + ", block " + std::to_string(block), what, &at);
   }
   void Skip(std::string_view layout, const char* where) {
     if (!io::SkipLines(unit, layout, &st)) {
       io::Close(unit);
-      io::Stop(std::string(kFile) + " ends within the free-text lines " + where);
+      io::Abort(std::string(kFile) + " ends within the free-text lines " + where);
     }
   }
   void Failed(const char* section, int block) {
@@ -74,10 +79,12 @@ struct Reader {
       if (!io::ReadInts(unit, v, 25, &st)) Failed(section, block);
       const std::int32_t nV = Home(section, block, v[0], seen);
       for (int j = 1; j <= 24; ++j) store(*this, block, AlV[nV], j, v[j]);
+      lines[nV] = io::LastLineRead(unit);
     }
   }
 
   io::ListTarget targets[25];
+  io::LinePlace lines[21];  // where the last section's block of each home was read
   void ListTargetsFor(std::int32_t& nV, char (&letters)[24]) {
     targets[0] = io::ListTarget::I32(nV);
     for (int j = 0; j < 24; ++j) {
@@ -90,16 +97,17 @@ struct Reader {
 void CheckAllPresent(const char* section, const bool (&seen)[21]) {
   for (int nV = 1; nV <= 20; ++nV)
     if (!seen[nV])
-      io::Stop(std::string(kFile) + ", " + section + ": no block for home location " + std::to_string(nV));
+      io::Abort(std::string(kFile) + ", " + section + ": no block for home location " + std::to_string(nV));
 }
 
 }  // namespace
 
 void ReadIndexerTable() {
   for (CellRecord& r : AlV) r = CellRecord{};
-  Reader rd{io::JobUnit(11), {}, {}};
+  gIndexerRead = false;
+  Reader rd{io::JobUnit(11), {}, {}, {}};
   if (!io::Open(rd.unit, kFile, {io::Status::Old, io::Access::Sequential, io::Action::Read}, &rd.st))
-    io::Stop(std::string(kFile) + " cannot be opened for reading: " + rd.st.message);
+    io::Abort(std::string(kFile) + " cannot be opened for reading: " + rd.st.message + io::kDataFileHint);
 
   bool seen1[21] = {}, seen2[21] = {}, seen3[21] = {};
   rd.Skip("(////)", "before section 1");
@@ -122,7 +130,21 @@ void ReadIndexerTable() {
   CheckAllPresent("section 1", seen1);
   CheckAllPresent("section 2", seen2);
   CheckAllPresent("section 3", seen3);
+  for (int nV = 1; nV <= 20; ++nV) gLocationLines[nV] = rd.lines[nV];
+  if (CellRecordChecks()) {
+    int home = 0;
+    const std::string fault = CellRecordFault(AlV, home);
+    if (!fault.empty())
+      io::DataFault(kFile, "section 3, the block of home location " + std::to_string(home), fault,
+                    &gLocationLines[home]);
+  }
+  gIndexerRead = true;
+  CheckModelAgreement();
 }
+
+bool IndexerTableRead() { return gIndexerRead; }
+void ForgetIndexerTable() { gIndexerRead = false; }
+const io::LinePlace& LocationBlockLine(int home) { return gLocationLines[home < 1 || home > 20 ? 0 : home]; }
 
 void CheckIndexerConfiguration() {
   if (Ein.Vtot < 1 || Ein.Vtot > 20)

@@ -15,6 +15,8 @@ extern Arr<CellRecord, 1, 20> AlV;
 // (home location 1..20, letters "a".."x", locations 1..20, every home location
 // present in every section). Bad data stops the run naming the file and block.
 void ReadIndexerTable();
+// Program-start state of the table: not read.
+void ForgetIndexerTable();
 
 // Checks Ein.Vtot (1..20) and Ein.V(1..Vtot) (1..20) before they index AlV.
 void CheckIndexerConfiguration();

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <string>
 
+#include "emulator/model_check.h"
 #include "io/io.h"
 #include "services/report.h"
 
@@ -15,9 +16,9 @@ namespace {
 
 bool gTableRead = false;
 
-[[noreturn]] void BadBlock(int block, const std::string& what) {
-  io::Stop("Data-Emulator.txt, block " + std::to_string(block) + " of 648: " + what);
-}
+constexpr const char* kFile = "Data-Emulator.txt";
+
+std::string BlockName(int block) { return "block " + std::to_string(block) + " of 648"; }
 
 }  // namespace
 
@@ -30,14 +31,17 @@ void ReadMoveTable() {
   static MoveTable fresh;  // filled completely before it replaces the table in use
   fresh = MoveTable{};
   bool seen[28][25] = {};
+  // Where each block was read, for a block that the checks after the read refuse.
+  static io::LinePlace where[28][25];
+  int blockOf[28][25] = {};
 
   const int unit = io::JobUnit(11);
   io::IoStatus st;
   if (!io::Open(unit, "Data-Emulator.txt", {io::Status::Old, io::Access::Sequential, io::Action::Read}, &st))
-    io::Stop("Data-Emulator.txt cannot be opened for reading: " + st.message);
+    io::Abort(std::string(kFile) + " cannot be opened for reading: " + st.message + io::kDataFileHint);
   if (!io::SkipLines(unit, "(////)", &st)) {
     io::Close(unit);
-    io::Stop("Data-Emulator.txt ends within its five header lines");
+    io::Abort("Data-Emulator.txt ends within its five header lines");
   }
   // 27 x 24 blocks; the location and attitude read choose the slot, the
   // counters only count.
@@ -46,8 +50,10 @@ void ReadMoveTable() {
     // zeros, which the checks below refuse, so that a short block never takes
     // over the previous block's numbers.
     std::int32_t v[22] = {};
-    if (!io::ReadInts(unit, v, 22, &st)) {
-      io::Close(unit);
+    const bool read = io::ReadInts(unit, v, 22, &st);
+    const io::LinePlace at = io::LastLineRead(unit);
+    auto BadBlock = [&](int b, const std::string& what) { io::DataFault(kFile, BlockName(b), what, &at); };
+    if (!read) {
       BadBlock(block, st.eof ? std::string("the file ends before this block is complete")
                              : "unreadable: " + st.message);
     }
@@ -58,6 +64,8 @@ void ReadMoveTable() {
       BadBlock(block, "home location " + std::to_string(L) + " with attitude " + std::to_string(a) +
                           " given a second time");
     seen[L][a] = true;
+    where[L][a] = at;
+    blockOf[L][a] = block;
     for (int m = 0; m < kMoveColumns; ++m) {
       const std::int32_t to = v[2 + m];
       if (to < 1 || to > 24)
@@ -68,8 +76,12 @@ void ReadMoveTable() {
   }
   io::Close(unit);
   // 648 distinct (L, a) pairs among 27 x 24 slots: every slot is filled.
+  int home = 0, attitude = 0;
+  const std::string fault = MoveTableFault(fresh, home, attitude);
+  if (!fault.empty()) io::DataFault(kFile, BlockName(blockOf[home][attitude]), fault, &where[home][attitude]);
   gMoveTable = fresh;
   gTableRead = true;
+  CheckModelAgreement();
 }
 
 bool MoveTableRead() { return gTableRead; }

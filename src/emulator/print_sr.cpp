@@ -20,7 +20,7 @@ int Clamp(int v, int hi) { return std::clamp(v, 0, hi); }
 }  // namespace
 
 void PrintSRrec(const SrRecord& SR, std::int32_t unit, std::string_view label, std::int32_t nLabel) {
-  if (unit < 6) return;
+  if (!io::Traces(unit)) return;
   using io::Item;
 
   io::Write(unit, "(60('-'))");

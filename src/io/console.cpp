@@ -7,6 +7,7 @@
 #include <string>
 
 #include "io/io.h"
+#include "io/staging.h"
 #include "io/units.h"
 
 namespace zq::io {
@@ -16,6 +17,7 @@ namespace {
 // Set once the run is ending: a failure while flushing on the way out must not
 // start another ending.
 bool ending = false;
+StopRoutine stopRoutine = nullptr;
 
 [[noreturn]] void EndProcess(int code) {
   if (ExitingNow()) ::_exit(code);  // already inside the exit flush
@@ -23,6 +25,8 @@ bool ending = false;
 }
 
 }  // namespace
+
+bool EndingNow() { return ending; }
 
 std::string SystemError(int err) { return std::strerror(err); }
 
@@ -54,18 +58,49 @@ bool Refuse(IoStatus* st, std::string_view operation, int unit, std::string_view
   return false;
 }
 
+void SetStopRoutine(StopRoutine routine) { stopRoutine = routine; }
+
 void FailLine(const std::string& line) {
+  if (stopRoutine != nullptr) stopRoutine(2, line);
   if (!ending) {
     ending = true;
     FlushEverything(false);  // keep what can be kept; this failure is the one to report
   }
+  // The console's open line is ended so that, on a terminal, the failure line
+  // stands on a line of its own.
   EndConsoleLine();
-  ConsoleRaw(line + "\n");
+  ErrorRaw(line + "\n");
+  DiscardStaged();
   EndProcess(2);
+}
+
+void ErrorLine(std::string_view text) {
+  std::string line = "zq-rc: ";
+  line += text;
+  line += '\n';
+  ErrorRaw(line);
 }
 
 void Fail(std::string_view operation, int unit, std::string_view detail) {
   FailLine(FailureLine(operation, unit, UnitName(unit), detail));
+}
+
+void DataFault(std::string_view file, std::string_view where, std::string_view what, const LinePlace* at) {
+  std::string line(file);
+  if (!where.empty()) {
+    line += ", ";
+    line += where;
+  }
+  line += ": ";
+  line += what;
+  if (at != nullptr && at->number > 0) {
+    constexpr std::size_t kShown = 80;
+    line += "; line " + std::to_string(at->number) + ": \"";
+    line += at->text.substr(0, kShown);
+    if (at->text.size() > kShown) line += "...";
+    line += '"';
+  }
+  Abort(line);
 }
 
 void Pause(std::string_view text) {
@@ -79,7 +114,18 @@ void Pause(std::string_view text) {
   ReadLine(kConsoleIn, line, &st);
 }
 
+void Abort(std::string_view what, int exit_code) {
+  if (stopRoutine != nullptr) stopRoutine(exit_code, what);
+  if (!ending) FlushEverything(true);
+  ending = true;
+  EndConsoleLine();
+  ErrorLine(what);
+  DiscardStaged();
+  EndProcess(exit_code);
+}
+
 void Stop(std::string_view text, int exit_code) {
+  if (stopRoutine != nullptr) stopRoutine(exit_code, text);
   // A file that cannot be completed is the worse news: then the run ends as
   // that failure (exit status 2) instead.
   if (!ending) FlushEverything(true);
@@ -88,6 +134,7 @@ void Stop(std::string_view text, int exit_code) {
   std::string line(text);
   line += '\n';
   ConsoleRaw(line);
+  DiscardStaged();
   EndProcess(exit_code);
 }
 

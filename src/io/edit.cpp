@@ -1,4 +1,4 @@
-// I, F and A editing.
+// I, F and A editing, and the plain forms of list-directed output.
 #include "io/edit.h"
 
 #include <charconv>
@@ -6,17 +6,17 @@
 #include <cstdio>
 #include <cstring>
 
-#include "io/layout.h"
-
 namespace zq::io {
 
 namespace {
+
+void Stars(TextBuf& out, int w) { out.Fill('*', w > 0 ? static_cast<std::size_t>(w) : 1); }
 
 void PutRight(TextBuf& out, int w, char sign, const char* body, std::size_t n) {
   const std::size_t need = n + (sign ? 1 : 0);
   const std::size_t width = w == 0 ? need : static_cast<std::size_t>(w);
   if (need > width) {
-    EditStars(out, w);
+    Stars(out, w);
     return;
   }
   char* p = out.Room(width);
@@ -27,11 +27,8 @@ void PutRight(TextBuf& out, int w, char sign, const char* body, std::size_t n) {
   out.Commit(width);
 }
 
-}  // namespace
-
-void EditStars(TextBuf& out, int w) { out.Fill('*', w > 0 ? static_cast<std::size_t>(w) : 1); }
-
-void EditIntSlow(TextBuf& out, std::int64_t v, int w, int m, bool plus) {
+// Iw.m of every shape.
+void EditWideInt(TextBuf& out, std::int64_t v, int w, int m, bool plus) {
   if (v == 0 && m == 0) {
     out.Fill(' ', w > 0 ? static_cast<std::size_t>(w) : 1);
     return;
@@ -44,7 +41,7 @@ void EditIntSlow(TextBuf& out, std::int64_t v, int w, int m, bool plus) {
   const int need = ndig + (sign ? 1 : 0);
   const int width = w == 0 ? need : w;
   if (need > width) {
-    EditStars(out, width);
+    Stars(out, width);
     return;
   }
   char* p = out.Room(static_cast<std::size_t>(width));
@@ -57,7 +54,20 @@ void EditIntSlow(TextBuf& out, std::int64_t v, int w, int m, bool plus) {
   out.Commit(static_cast<std::size_t>(width));
 }
 
-void EditReal(TextBuf& out, double v, int w, int d, bool plus) {
+}  // namespace
+
+void EditInt(TextBuf& out, const Op& o, std::int64_t v, bool plus) {
+  if (QuickIntFits(o.w, o.d) && (v != 0 || o.d != 0)) {
+    char* p = out.Room(kQuickIntWidth);
+    out.Commit(static_cast<std::size_t>(EditQuickInt(p, o, v, plus) - p));
+    return;
+  }
+  EditWideInt(out, v, o.w, o.d, plus);
+}
+
+void EditReal(TextBuf& out, const Op& o, double v, bool plus) {
+  const int w = o.w;
+  const int d = o.d;
   if (std::isnan(v)) {
     PutRight(out, w, '\0', "NaN", 3);
     return;
@@ -77,7 +87,7 @@ void EditReal(TextBuf& out, double v, int w, int d, bool plus) {
   char buf[kMaxWidth + 320];
   int n = std::snprintf(buf, sizeof buf, "%.*f", d, std::fabs(v));
   if (n < 0 || n >= static_cast<int>(sizeof buf) - 1) {
-    EditStars(out, w);
+    Stars(out, w);
     return;
   }
   if (d == 0) buf[n++] = '.';  // Fw.0 still shows its point: "3."
@@ -90,18 +100,39 @@ void EditReal(TextBuf& out, double v, int w, int d, bool plus) {
   PutRight(out, w, sign, body, static_cast<std::size_t>(n));
 }
 
-void EditText(TextBuf& out, const char* p, std::size_t n, int w) {
-  if (w == 0) {
-    out.Append(p, n);
+void EditChars(TextBuf& out, const Op& o, const char* p, std::size_t n) {
+  if (o.w == 0) {
+    if (n > 0) out.Append(p, n);  // an empty text may have no characters at all
     return;
   }
-  const std::size_t width = static_cast<std::size_t>(w);
-  if (n < width) {
-    out.Fill(' ', width - n);
-    out.Append(p, n);
+  const auto w = static_cast<std::size_t>(o.w);
+  char* q = out.Room(w);
+  if (n < w) {
+    std::memset(q, ' ', w - n);
+    CopyShort(q + (w - n), p, n);
   } else {
-    out.Append(p, width);
+    CopyShort(q, p, w);
   }
+  out.Commit(w);
+}
+
+void EditStars(TextBuf& out, const Op& o) { Stars(out, o.w); }
+
+void EditValue(TextBuf& out, const Op& o, const Value& v, bool plus) {
+  switch (o.edit) {
+    case EditKind::Int:
+      if (v.kind == Value::Kind::Int) return EditInt(out, o, v.i, plus);
+      break;
+    case EditKind::Real:
+      if (v.kind == Value::Kind::Real) return EditReal(out, o, v.d, plus);
+      if (v.kind == Value::Kind::Int) return EditReal(out, o, static_cast<double>(v.i), plus);
+      break;
+    case EditKind::Chars:
+      if (v.kind == Value::Kind::Text) return EditChars(out, o, v.p, v.n);
+      break;
+    case EditKind::None: break;
+  }
+  EditStars(out, o);
 }
 
 void PutPlainInt(TextBuf& out, std::int64_t v) {

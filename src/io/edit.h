@@ -1,4 +1,6 @@
-// Edit routines: one value into one field, laid straight into a TextBuf.
+// Edit routines: one value into one field, by a data op of a parsed layout
+// (layout.h), laid straight into a TextBuf. The walk hands each routine the
+// op as const, so one op repeated over many values serves them all.
 //
 // A value that does not fit its field is shown as w asterisks; formatted
 // output never fails because of a value.
@@ -8,35 +10,78 @@
 #include <cstdint>
 #include <cstring>
 
+#include "io/layout.h"
 #include "io/textbuf.h"
 
 namespace zq::io {
 
+// One value as the walk hands it on: an integer, a real or a text (an element
+// of a character sequence is a text of one character).
+struct Value {
+  enum class Kind : std::uint8_t { Int, Real, Text };
+  Kind kind = Kind::Int;
+  std::int64_t i = 0;
+  double d = 0.0;
+  const char* p = nullptr;  // Text: the characters (none needed when n is 0)
+  std::size_t n = 0;
+};
+
+// The edit the op asks for, of a value of any kind. A value whose kind does
+// not suit the edit shows as asterisks: a text for I or F, a number for A, a
+// real for I (it is not cut to an integer unasked); an integer for F is shown
+// as the real it stands for.
+void EditValue(TextBuf& out, const Op& o, const Value& v, bool plus);
+
 // Iw.m: right-aligned in w columns (w == 0: as many as needed), at least m
 // digits, a minus sign when negative and a plus sign when `plus` (SP) is on.
-// Iw.0 of zero is a field of blanks. The usual field (w <= 32, m <= 20) is
-// built inline: the record lines of a search format millions of integers.
-inline void EditInt(TextBuf& out, std::int64_t v, int w, int m, bool plus);
-// Every other field.
-void EditIntSlow(TextBuf& out, std::int64_t v, int w, int m, bool plus);
+// Iw.0 of zero is a field of blanks.
+void EditInt(TextBuf& out, const Op& o, std::int64_t v, bool plus);
 
 // Fw.d: rounded to nearest on the exact binary value (ties to even), d digits
 // after the point, a zero before the point when the field has room for it.
 // A negative value keeps its sign even when it rounds to zero ("-0.000").
 // Infinities show as "Infinity" or "Inf", a NaN as "NaN", when they fit.
-void EditReal(TextBuf& out, double v, int w, int d, bool plus);
+void EditReal(TextBuf& out, const Op& o, double v, bool plus);
 
 // Aw: a shorter text right-aligned after blanks, a longer one cut to its first
 // w characters; w == 0 writes the text as it is.
-void EditText(TextBuf& out, const char* p, std::size_t n, int w);
+void EditChars(TextBuf& out, const Op& o, const char* p, std::size_t n);
 
-// A field of w asterisks (at least one): the overflow mark, and the mark of an
-// item whose kind does not suit its edit (a text for I, a number for A).
-void EditStars(TextBuf& out, int w);
+// A field of w asterisks (at least one): the overflow mark, and the mark of a
+// value whose kind does not suit its edit.
+void EditStars(TextBuf& out, const Op& o);
 
 // The plain forms of list-directed output.
 void PutPlainInt(TextBuf& out, std::int64_t v);
 void PutPlainReal(TextBuf& out, double v);
+
+// ---------------------------------------------------------------- fields built in place
+// The record lines of a search format millions of narrow integers and short
+// texts: these fields are laid at a write position the caller has made room
+// at, with fixed-size stores and no call.
+
+// The widest Iw.m field built in place, and its largest m.
+inline constexpr int kQuickIntWidth = 32;
+inline constexpr int kQuickIntDigits = 20;
+
+// Whether EditQuickInt lays Iw.m fields of this shape: every value but zero
+// under Iw.0 (a field of blanks, which EditInt writes).
+constexpr bool QuickIntFits(int w, int m) { return w >= 1 && w <= kQuickIntWidth && m <= kQuickIntDigits; }
+// Whether it lays every value of the op's field.
+constexpr bool AlwaysQuickInt(const Op& o) { return QuickIntFits(o.w, o.d) && o.d >= 1; }
+
+// Iw.m of v by an op that QuickIntFits, v not zero when m is: laid at p, which
+// has room for kQuickIntWidth characters; returns the end of the field.
+inline char* EditQuickInt(char* p, const Op& o, std::int64_t v, bool plus);
+
+// A few characters moved without a call: overlapping fixed-size moves.
+inline void CopyShort(char* d, const char* s, std::size_t n);
+
+// Aw (w >= 1) of a text of at least w characters: its first w, laid at p.
+inline char* EditQuickChars(char* p, const Op& o, const char* s) {
+  CopyShort(p, s, static_cast<std::size_t>(o.w));
+  return p + o.w;
+}
 
 // ---------------------------------------------------------------- inline parts
 
@@ -92,15 +137,11 @@ inline int Digits(std::uint64_t mag, char* end) {
   return static_cast<int>(end - q);
 }
 
-// The widest Iw.m field built in place, and its largest m.
-inline constexpr int kQuickIntWidth = 32;
-inline constexpr int kQuickIntDigits = 20;
-
-// Iw.m for 1 <= w <= kQuickIntWidth, m <= kQuickIntDigits, not the blank
-// field of Iw.0 with zero: laid at p, which has room for kQuickIntWidth
-// characters; returns the end of the field. The field is first blanked with a
-// fixed-size store, then the digits go in from its right end.
-inline char* PutQuickInt(char* p, std::int64_t v, int w, int m, bool plus) {
+// The field is first blanked with a fixed-size store, then the digits go in
+// from its right end.
+inline char* EditQuickInt(char* p, const Op& o, std::int64_t v, bool plus) {
+  const int w = o.w;
+  const int m = o.d;
   const std::uint64_t mag = v < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
   const bool sign = v < 0 || plus;
   // The columns left for digits; the field overflows when fewer than m, or
@@ -125,13 +166,28 @@ inline char* PutQuickInt(char* p, std::int64_t v, int w, int m, bool plus) {
   return end;
 }
 
-inline void EditInt(TextBuf& out, std::int64_t v, int w, int m, bool plus) {
-  if (w < 1 || w > kQuickIntWidth || m > kQuickIntDigits || (v == 0 && m == 0)) {
-    EditIntSlow(out, v, w, m, plus);
-    return;
+inline void CopyShort(char* d, const char* s, std::size_t n) {
+  if (n >= 8) {
+    if (n > 16) {
+      std::memcpy(d, s, n);
+      return;
+    }
+    std::uint64_t a, b;
+    std::memcpy(&a, s, 8);
+    std::memcpy(&b, s + n - 8, 8);
+    std::memcpy(d, &a, 8);
+    std::memcpy(d + n - 8, &b, 8);
+  } else if (n >= 4) {
+    std::uint32_t a, b;
+    std::memcpy(&a, s, 4);
+    std::memcpy(&b, s + n - 4, 4);
+    std::memcpy(d, &a, 4);
+    std::memcpy(d + n - 4, &b, 4);
+  } else if (n > 0) {
+    d[0] = s[0];
+    d[n / 2] = s[n / 2];
+    d[n - 1] = s[n - 1];
   }
-  char* p = out.Room(kQuickIntWidth);
-  out.Commit(static_cast<std::size_t>(PutQuickInt(p, v, w, m, plus) - p));
 }
 
 }  // namespace zq::io

@@ -2,16 +2,20 @@
 // and namelist input, fixed-length binary record files, pause and stop.
 //
 // Three layers, kept apart:
-//   layout.*   parses a layout string once into items and caches it by its text;
-//   edit.*     turns one value into one field (I, F, A), asterisks on overflow;
+//   layout.*   parses a layout string once into ops and caches it by its text;
+//              write.cpp walks the ops, handing each value to
+//   edit.*     which turns one value into one field (I, F, A), asterisks on overflow;
 //   units.*    knows where characters and records go: the console, text files,
 //              direct-access record files, text variables.
 // listin.* and namelist.* read free-form text through one tokenizer.
 //
 // Failure rule, in one place: every operation that can fail takes an optional
 // IoStatus*. Given one, the operation fills it and returns false; without one,
-// a failure ends the run with one console line naming the operation, the unit
-// and the file, and a non-zero exit status.
+// a failure ends the run with one line on standard error naming the operation,
+// the unit and the file, and a non-zero exit status.
+//
+// Standard output carries the run's own console lines only; every line of the
+// program's own diagnostics goes to standard error, once, starting "zq-rc: ".
 #pragma once
 
 #include <cstddef>
@@ -28,7 +32,10 @@ namespace zq::io {
 // stand for many items in a row (one per character, one per array element), so
 // that "79a1 with the characters of a name" needs no temporary list.
 struct Item {
-  enum class Kind : std::uint8_t { Int, Real, Text, Chars, Int32s, Int8s };
+  // Int is not kind 0 on purpose: the output walk tests for it at every
+  // integer field, and were it 0 the compiler would keep the tested kind in a
+  // register to stand for the "false" stored after the test.
+  enum class Kind : std::uint8_t { Real, Int, Text, Chars, Int32s, Int8s };
   Kind kind;
   std::int64_t i = 0;
   double d = 0.0;
@@ -61,6 +68,12 @@ struct IoStatus {
   bool failed = false;
   bool eof = false;        // the failure was the end of the file or of the input
   std::string message;     // what went wrong, for a caller that wants to show it
+  // Text input: where the fault is (or, after a read that worked, where its
+  // last value began), from 1; 0 when not known. `reason` is the message
+  // without the place, for a caller that names the place itself.
+  std::int64_t line = 0;
+  std::int64_t column = 0;
+  std::string reason;
 };
 
 // ---------------------------------------------------------------- layouts
@@ -74,6 +87,10 @@ const Layout& GetLayout(std::string_view text);
 // ---------------------------------------------------------------- units
 inline constexpr int kConsoleIn = 5;
 inline constexpr int kConsoleOut = 6;
+
+// Routines that can trace their work take a unit: one above the console's
+// input receives the trace lines; 0 (or any unit up to 5) keeps them silent.
+constexpr bool Traces(int unit) { return unit > kConsoleIn; }
 
 enum class Status { Old, Replace, Unknown };   // must exist / replace / either
 enum class Access { Sequential, Direct };
@@ -145,6 +162,14 @@ bool SkipLines(int unit, std::string_view layout, IoStatus* st = nullptr);
 // (a carriage return before the line feed is dropped).
 bool ReadLine(int unit, std::string& line, IoStatus* st = nullptr);
 
+// Where a sequential unit's reading stands: the number of lines read so far
+// and the text of the last one.
+struct LinePlace {
+  std::int64_t number = 0;
+  std::string text;
+};
+LinePlace LastLineRead(int unit);
+
 // ---------------------------------------------------------------- list-directed input
 // One receiving item of a list-directed read.
 struct ListTarget {
@@ -212,9 +237,36 @@ void Pause(std::string_view text);
 // non-zero exit status (open files are flushed and closed).
 [[noreturn]] void Stop(std::string_view text, int exit_code = 1);
 
+// The routine that ends the run on a stop or a failure, replaceable: a harness
+// that feeds the readers text by the million installs one that does not
+// return (it throws or jumps back to the harness), and the run's end is then
+// its business. It receives the exit status and the line that would be shown.
+// nullptr (the default) ends the process as described above.
+using StopRoutine = void (*)(int exit_code, std::string_view line);
+void SetStopRoutine(StopRoutine routine);
+
+// Ends the run on a data file that cannot be used (exit status 1): one line
+// "zq-rc: <file>, <where>: <what>" on standard error, then, when `at` names a line, its number and its
+// text as read ("; line 12: ..."), cut after 80 characters.
+[[noreturn]] void DataFault(std::string_view file, std::string_view where, std::string_view what,
+                            const LinePlace* at = nullptr);
+
 // Ends the run on an input or output failure without a failure branch: one
-// console line naming the operation, the unit and its file, then exit status 2.
+// line on standard error naming the operation, the unit and its file, then
+// exit status 2.
 [[noreturn]] void Fail(std::string_view operation, int unit, std::string_view detail = {});
+
+// Ends the run on a fault the program finds itself (a data file it cannot use,
+// a configuration no job can run): "zq-rc: " and `what` on standard error,
+// then `exit_code`. Open files are flushed and closed as by Stop.
+[[noreturn]] void Abort(std::string_view what, int exit_code = 1);
+
+// Said after a data file that cannot be opened: where the data files come from.
+inline constexpr char kDataFileHint[] =
+    " (the run's folder needs the four Data-*.txt files of the project's data/ folder)";
+
+// One line on standard error, "zq-rc: " and `text`; the run goes on.
+void ErrorLine(std::string_view text);
 
 // Little-endian packing helpers for record items: bytes are moved, never cast.
 inline void PutLE(std::uint8_t* dst, std::uint64_t v, int width) {

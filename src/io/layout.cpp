@@ -1,4 +1,4 @@
-// Parsing layout strings into step programs, and the cache that parses each
+// Parsing layout strings into op programs, and the cache that parses each
 // layout text once per run.
 #include "io/layout.h"
 
@@ -18,11 +18,16 @@ namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-Step Make(StepKind kind, std::int32_t repeat = 1) {
-  Step s{kind};
-  s.repeat = repeat;
-  return s;
+Op Make(OpCode code, std::int32_t repeat = 1) {
+  Op o;
+  o.code = code;
+  o.repeat = repeat;
+  return o;
 }
+
+// The most characters of texts and X items gathered into one prefix or text;
+// a longer run is written as it stands, so that a prefix stays short.
+constexpr std::size_t kMaxGathered = 256;
 
 class Parser {
  public:
@@ -33,15 +38,15 @@ class Parser {
     ++pos_;
     if (!List(0)) return false;
     // Anything after the parenthesis that closes the opening one is ignored.
-    for (std::size_t k = static_cast<std::size_t>(out_.revert); k < out_.steps.size(); ++k) {
-      if (IsData(out_.steps[k].kind)) out_.revert_has_data = true;
+    Flush();
+    out_.ops.push_back(Make(OpCode::End));
+    for (std::size_t k = static_cast<std::size_t>(out_.revert); k < out_.ops.size(); ++k) {
+      if (IsData(out_.ops[k])) out_.revert_has_data = true;
     }
     return true;
   }
 
  private:
-  static bool IsData(StepKind k) { return k == StepKind::Int || k == StepKind::Real || k == StepKind::Chars; }
-
   // Moves past blanks; false at the end of the text.
   bool SkipBlanks() {
     while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t')) ++pos_;
@@ -70,10 +75,105 @@ class Parser {
     return v < kTooBig ? v : kTooBig;
   }
 
-  int Add(Step st) {
-    out_.steps.push_back(st);
-    if (IsData(st.kind)) out_.has_data = true;
-    return static_cast<int>(out_.steps.size()) - 1;
+  // ---- the ops, as the items are read
+
+  // A text (`rep` times) or `blanks` blanks: gathered while the run stays short.
+  void Literal(std::string_view text, std::int32_t rep, std::int32_t blanks) {
+    const std::size_t piece = blanks > 0 ? static_cast<std::size_t>(blanks) : text.size() * static_cast<std::size_t>(rep);
+    if (gathered_.size() + piece <= kMaxGathered) {
+      if (blanks > 0) {
+        gathered_.append(piece, ' ');
+      } else {
+        for (std::int32_t r = 0; r < rep; ++r) gathered_ += text;
+      }
+      have_gathered_ = true;
+      return;
+    }
+    Flush();
+    Op o = Make(blanks > 0 ? OpCode::Blanks : OpCode::Text, blanks > 0 ? 1 : rep);
+    o.w = blanks;
+    PlaceText(o, text);
+    Add(o);
+  }
+
+  // The gathered characters (even none, as an empty text leaves) become a Text op.
+  void Flush() {
+    if (!have_gathered_) return;
+    Op o = Make(OpCode::Text);
+    TakeGathered(o);
+    Add(o);
+  }
+
+  void PlaceText(Op& o, std::string_view text) {
+    o.arg = static_cast<std::uint32_t>(out_.texts.size());
+    o.len = static_cast<std::uint32_t>(text.size());
+    out_.texts += text;
+  }
+  void TakeGathered(Op& o) {
+    PlaceText(o, gathered_);
+    gathered_.clear();
+    have_gathered_ = false;
+  }
+
+  // A data op takes the gathered characters as its prefix.
+  void AddData(Op o) {
+    TakeGathered(o);
+    Choose(o);
+    Add(o);
+  }
+
+  // The walk's form of a data op (layout.h).
+  static void Choose(Op& o) {
+    o.each = o.each && o.repeat > 1;
+    o.code = OpCode::Data;
+    if (o.edit == EditKind::Int && o.repeat == 1 && AlwaysQuickInt(o)) {
+      o.code = OpCode::QuickInt;
+    } else if (o.edit == EditKind::Chars && o.repeat == 1) {
+      o.code = OpCode::OneChars;
+    } else if (o.edit == EditKind::Chars && o.w == 1) {
+      o.code = OpCode::CharsRun;
+    }
+    const std::uint32_t field = o.code == OpCode::QuickInt ? static_cast<std::uint32_t>(kQuickIntWidth) : static_cast<std::uint32_t>(o.w);
+    o.room = o.len + field;
+  }
+
+  // Any other op: the gathered characters come first, as a text of their own,
+  // or as the text a colon writes before it looks for a value.
+  int AddOther(Op o) {
+    if (o.code == OpCode::Colon && have_gathered_) {
+      TakeGathered(o);
+      o.each = true;
+    } else {
+      Flush();
+    }
+    return Add(o);
+  }
+
+  int Add(const Op& o) {
+    out_.ops.push_back(o);
+    if (IsData(o)) out_.has_data = true;
+    return static_cast<int>(out_.ops.size()) - 1;
+  }
+
+  // The ')' of the group that opened at op `open`. A group that holds one data
+  // op, and no text after it, is that op repeated: its prefix before every
+  // repetition when it has one (and is not repeated itself).
+  void CloseGroup(int open) {
+    Flush();
+    auto& ops = out_.ops;
+    const auto at = static_cast<std::size_t>(open);
+    if (ops.size() == at + 2 && IsData(ops[at + 1]) && (ops[at + 1].len == 0 || ops[at + 1].repeat == 1)) {
+      Op d = ops[at + 1];
+      d.each = d.len > 0;
+      d.repeat *= ops[at].repeat;  // bounded by kMaxPasses
+      Choose(d);
+      ops.pop_back();
+      ops[at] = d;
+      return;
+    }
+    Op c = Make(OpCode::Close);
+    c.arg = static_cast<std::uint32_t>(open);
+    ops[at].arg = static_cast<std::uint32_t>(Add(c));
   }
 
   // The items of one parenthesised list, up to and including its ')'.
@@ -114,26 +214,22 @@ class Parser {
     if (c == '(') {
       if (depth + 1 > kMaxDepth) return Fault("groups are nested too deeply");
       ++pos_;
-      const int open = Add(Make(StepKind::Open, rep));
+      const int open = AddOther(Make(OpCode::Open, rep));
       if (depth == 0) out_.revert = open;
       passes_[depth + 1] = passes;
       if (!List(depth + 1)) return false;
-      const int close = Add(Make(StepKind::Close));
-      out_.steps[static_cast<std::size_t>(open)].arg = close;
-      out_.steps[static_cast<std::size_t>(close)].arg = open;
+      CloseGroup(open);
       return true;
     }
     if (c == '\'' || c == '"') return Quoted(c, rep);
     if (c == '/') {
       ++pos_;
-      Add(Make(StepKind::NewLine, rep));
+      AddOther(Make(OpCode::NewLine, rep));
       return true;
     }
     if (c == 'x') {
       ++pos_;
-      Step st = Make(StepKind::Blanks);
-      st.w = rep;  // in "3x" the count is the number of blanks
-      Add(st);
+      Literal({}, 1, rep);  // in "3x" the count is the number of blanks
       return true;
     }
     if (count >= 0 && (c == ':' || c == '\\' || c == 's')) {
@@ -142,7 +238,7 @@ class Parser {
     }
     if (c == ':' || c == '\\') {
       ++pos_;
-      Add(Make(c == ':' ? StepKind::Colon : StepKind::Hold));
+      AddOther(Make(c == ':' ? OpCode::Colon : OpCode::Hold));
       return true;
     }
     if (c == 's') {
@@ -150,10 +246,10 @@ class Parser {
       const char n = Lower(Peek());
       if (n == 'p') {
         ++pos_;
-        Add(Make(StepKind::PlusOn));
+        AddOther(Make(OpCode::PlusOn));
       } else {
         if (n == 's') ++pos_;
-        Add(Make(StepKind::PlusOff));
+        AddOther(Make(OpCode::PlusOff));
       }
       return true;
     }
@@ -165,13 +261,14 @@ class Parser {
   }
 
   bool Edit(char c, std::int32_t rep) {
-    Step st = Make(c == 'i' ? StepKind::Int : c == 'f' ? StepKind::Real : StepKind::Chars, rep);
+    Op st = Make(OpCode::Data, rep);
+    st.edit = c == 'i' ? EditKind::Int : c == 'f' ? EditKind::Real : EditKind::Chars;
     const std::int64_t w = Number();
     if (w > kMaxWidth) return Fault("a field width is beyond the limit of 1000");
     if (c == 'a') {
       if (w == 0) return Fault("an A field needs a width of at least 1");
       st.w = w < 0 ? 0 : static_cast<std::int32_t>(w);
-      Add(st);
+      AddData(st);
       return true;
     }
     if (w < 0) return Fault("a field width is missing");
@@ -188,29 +285,27 @@ class Parser {
     } else {
       st.d = 1;  // Iw: at least one digit
     }
-    Add(st);
+    AddData(st);
     return true;
   }
 
   bool Quoted(char quote, std::int32_t rep) {
     ++pos_;
-    Step st = Make(StepKind::Text, rep);
-    st.arg = static_cast<std::int32_t>(out_.texts.size());
+    std::string text;
     for (;;) {
       if (pos_ >= s_.size()) return Fault("a text has no closing quote");
       const char ch = s_[pos_++];
       if (ch == quote) {
         if (pos_ < s_.size() && s_[pos_] == quote) {
-          out_.texts += quote;  // a doubled quote stands for one
+          text += quote;  // a doubled quote stands for one
           ++pos_;
           continue;
         }
         break;
       }
-      out_.texts += ch;
+      text += ch;
     }
-    st.len = static_cast<std::int32_t>(out_.texts.size()) - st.arg;
-    Add(st);
+    Literal(text, rep, 0);
     return true;
   }
 
@@ -219,6 +314,8 @@ class Parser {
   Layout& out_;
   std::string& error_;
   std::int64_t passes_[kMaxDepth + 1] = {1};
+  std::string gathered_;        // texts and blanks read since the last op
+  bool have_gathered_ = false;  // ... even an empty text
 };
 
 struct TextHash {
@@ -240,183 +337,12 @@ LayoutCache& Cache() {
 
 }  // namespace
 
-namespace {
-
-bool IsDataStep(StepKind k) { return k == StepKind::Int || k == StepKind::Real || k == StepKind::Chars; }
-
-// Runs of text and blanks become one text, and a text right before a data item
-// rides along with it as its prefix: "22(1x,a1)" is then one step per
-// character instead of two. The walk writes a prefix before it looks for a
-// value, so the output is the same; only the number of steps changes.
-void FoldLiterals(Layout& l) {
-  constexpr std::size_t kMaxFold = 256;
-  std::vector<Step> steps;
-  std::string texts;
-  std::string pending;
-  bool have_pending = false;
-  int revert = 0;
-  auto flush = [&] {
-    if (!have_pending) return;
-    Step t = Make(StepKind::Text);
-    t.arg = static_cast<std::int32_t>(texts.size());
-    t.len = static_cast<std::int32_t>(pending.size());
-    texts += pending;
-    steps.push_back(t);
-    pending.clear();
-    have_pending = false;
-  };
-  for (std::size_t k = 0; k < l.steps.size(); ++k) {
-    Step s = l.steps[k];
-    if (s.kind == StepKind::Text || s.kind == StepKind::Blanks) {
-      const std::size_t piece = s.kind == StepKind::Blanks ? static_cast<std::size_t>(s.w)
-                                                           : static_cast<std::size_t>(s.len) * static_cast<std::size_t>(s.repeat);
-      if (pending.size() + piece <= kMaxFold) {
-        if (s.kind == StepKind::Blanks) {
-          pending.append(piece, ' ');
-        } else {
-          for (std::int32_t r = 0; r < s.repeat; ++r) pending.append(l.texts, static_cast<std::size_t>(s.arg), static_cast<std::size_t>(s.len));
-        }
-        have_pending = true;
-        continue;
-      }
-      flush();
-      if (s.kind == StepKind::Text) {
-        const std::int32_t at = static_cast<std::int32_t>(texts.size());
-        texts.append(l.texts, static_cast<std::size_t>(s.arg), static_cast<std::size_t>(s.len));
-        s.arg = at;
-      }
-      steps.push_back(s);
-      continue;
-    }
-    if (IsDataStep(s.kind)) {
-      s.arg = static_cast<std::int32_t>(texts.size());
-      s.len = static_cast<std::int32_t>(pending.size());
-      texts += pending;
-      pending.clear();
-      have_pending = false;
-      steps.push_back(s);
-      continue;
-    }
-    flush();
-    if (static_cast<int>(k) == l.revert && s.kind == StepKind::Open) revert = static_cast<int>(steps.size());
-    steps.push_back(s);
-  }
-  flush();
-  // A group of one data item is that item repeated (the group's count times).
-  std::vector<Step> merged;
-  merged.reserve(steps.size());
-  for (std::size_t k = 0; k < steps.size(); ++k) {
-    const Step& s = steps[k];
-    if (s.kind == StepKind::Open && k + 2 < steps.size() && IsDataStep(steps[k + 1].kind) &&
-        steps[k + 2].kind == StepKind::Close) {
-      Step d = steps[k + 1];
-      if (d.len == 0 || d.repeat == 1) {
-        d.each = d.len > 0;
-        d.repeat *= s.repeat;  // bounded by kMaxPasses
-        if (static_cast<int>(k) == revert) revert = static_cast<int>(merged.size());
-        merged.push_back(d);
-        k += 2;
-        continue;
-      }
-    }
-    if (static_cast<int>(k) == revert) revert = static_cast<int>(merged.size());
-    merged.push_back(s);
-  }
-  steps = std::move(merged);
-  // Groups point at their partners again.
-  int open[kMaxDepth + 1];
-  int depth = 0;
-  for (std::size_t k = 0; k < steps.size(); ++k) {
-    if (steps[k].kind == StepKind::Open) {
-      open[depth++] = static_cast<int>(k);
-    } else if (steps[k].kind == StepKind::Close) {
-      const int o = open[--depth];
-      steps[k].arg = o;
-      steps[static_cast<std::size_t>(o)].arg = static_cast<std::int32_t>(k);
-    }
-  }
-  l.steps = std::move(steps);
-  l.texts = std::move(texts);
-  l.revert = revert;
-}
-
-// Chooses each step's op (layout.h). Runs after the texts are final.
-void CompileOps(Layout& l) {
-  std::vector<Op> ops;
-  std::vector<int> at(l.steps.size() + 1);  // step index -> op index
-  ops.reserve(l.steps.size() + 1);
-  for (std::size_t k = 0; k < l.steps.size(); ++k) {
-    const Step& s = l.steps[k];
-    at[k] = static_cast<int>(ops.size());
-    Op o{OpCode::Data};
-    o.kind = s.kind;
-    o.each = s.each && s.repeat > 1;
-    o.repeat = s.repeat;
-    o.w = s.w;
-    o.d = s.d;
-    o.arg = static_cast<std::uint32_t>(s.arg);
-    o.len = static_cast<std::uint32_t>(s.len);
-    switch (s.kind) {
-      case StepKind::Int:
-        if (s.repeat == 1 && s.w >= 1 && s.w <= kQuickIntWidth && s.d >= 1 && s.d <= kQuickIntDigits) {
-          o.code = OpCode::QuickInt;
-        }
-        break;
-      case StepKind::Chars:
-        if (s.repeat == 1) {
-          o.code = OpCode::OneChars;
-        } else if (s.w == 1) {
-          o.code = OpCode::CharsRun;
-        }
-        break;
-      case StepKind::Real: break;
-      case StepKind::Text:
-        // A text right before a colon is written by the colon.
-        if (s.repeat == 1 && k + 1 < l.steps.size() && l.steps[k + 1].kind == StepKind::Colon) {
-          o.code = OpCode::Colon;
-          o.each = true;  // marks the text that rides along
-          ops.push_back(o);
-          at[++k] = static_cast<int>(ops.size()) - 1;
-          continue;
-        }
-        o.code = OpCode::Text;
-        break;
-      case StepKind::Blanks: o.code = OpCode::Blanks; break;
-      case StepKind::NewLine: o.code = OpCode::NewLine; break;
-      case StepKind::Colon:
-        o.code = OpCode::Colon;
-        o.len = 0;
-        o.arg = 0;
-        break;
-      case StepKind::Hold: o.code = OpCode::Hold; break;
-      case StepKind::PlusOn: o.code = OpCode::PlusOn; break;
-      case StepKind::PlusOff: o.code = OpCode::PlusOff; break;
-      case StepKind::Open: o.code = OpCode::Open; break;
-      case StepKind::Close: o.code = OpCode::Close; break;
-    }
-    const std::uint32_t field = o.code == OpCode::QuickInt ? static_cast<std::uint32_t>(kQuickIntWidth) : static_cast<std::uint32_t>(s.w);
-    o.room = o.len + field;
-    ops.push_back(o);
-  }
-  at[l.steps.size()] = static_cast<int>(ops.size());
-  ops.push_back(Op{OpCode::End});
-  for (Op& o : ops) {
-    if (o.code == OpCode::Open || o.code == OpCode::Close) o.arg = static_cast<std::uint32_t>(at[o.arg]);
-  }
-  l.op_revert = at[static_cast<std::size_t>(l.revert)];
-  l.ops = std::move(ops);
-}
-
-}  // namespace
-
 bool ParseLayout(std::string_view text, Layout& out, std::string& error) {
   out = Layout{};
   out.source.assign(text);
   Parser p(text, out, error);
   if (!p.Run()) return false;
-  FoldLiterals(out);
   out.texts.append(kTextPad, ' ');
-  CompileOps(out);
   return true;
 }
 

@@ -135,6 +135,8 @@ bool ReadValues(LineSource& src, std::size_t count, IoStatus& st, StoreFn store)
     }
   }
   st = IoStatus{};
+  st.line = tok.token_line();  // where the last value began
+  st.column = tok.token_column();
   return true;
 }
 

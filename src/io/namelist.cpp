@@ -57,6 +57,7 @@ class GroupReader {
     if (!FindGroupStart()) return false;
     for (;;) {
       if (!tok_.SkipToToken(true)) return EndOfInput();
+      MarkCursor();
       const char c = tok_.Peek();
       if (c == '/') return Done();
       if (c == '&' || c == '$') {
@@ -77,6 +78,7 @@ class GroupReader {
       if (!tok_.NextLine()) {
         st_ = tok_.status();
         if (st_.eof) st_.message = "no group &" + std::string(group_) + " before the end of the input";
+        st_.reason = st_.message;
         return false;
       }
       tok_.SkipBlanksInLine();
@@ -95,10 +97,12 @@ class GroupReader {
     std::int64_t first = item->lo;
     std::int64_t last = item->hi;
     tok_.SkipBlanksInLine();
+    MarkCursor();
     if (tok_.Peek() == '(') {
       if (item->scalar) return Refuse(std::string(item->name) + " takes no subscript");
       if (!Subscript(*item, first, last)) return false;
       tok_.SkipBlanksInLine();
+      MarkCursor();
     } else if (item->scalar) {
       last = first;
     }
@@ -168,6 +172,8 @@ class GroupReader {
     std::int64_t k = first;
     for (;;) {
       const Token v = tok_.NextValue();
+      mark_line_ = tok_.token_line();
+      mark_column_ = tok_.token_column();
       switch (v.step) {
         case Step::Name:
           return true;
@@ -250,19 +256,33 @@ class GroupReader {
     if (st_.eof) {
       const std::string where = st_.message == "end of the input" ? "" : " (" + st_.message + ")";
       st_.message = "end of the input before the end of group &" + std::string(group_) + where;
+      st_.line = tok_.line_number();  // the last line: the group is still open there
     }
+    st_.reason = st_.message;
     return false;
+  }
+
+  // The place a fault is reported at: the entry (name, subscript or value)
+  // the reader was taking.
+  void MarkCursor() {
+    mark_line_ = tok_.line_number();
+    mark_column_ = tok_.column();
   }
 
   bool Refuse(std::string what) {
     st_.failed = true;
     st_.eof = false;
-    st_.message = "group &" + std::string(group_) + ", line " + std::to_string(tok_.line_number()) + ": " + what;
+    st_.line = mark_line_ > 0 ? mark_line_ : tok_.line_number();
+    st_.column = mark_line_ > 0 ? mark_column_ : 0;
+    st_.message = "group &" + std::string(group_) + ", line " + std::to_string(st_.line) + ": " + what;
+    st_.reason = std::move(what);
     return false;
   }
 
   std::string line_;
   std::string quoted_;
+  std::int64_t mark_line_ = 0;
+  std::int64_t mark_column_ = 0;
   Tokenizer tok_;
   std::string_view group_;
   std::span<const NmlItem> items_;

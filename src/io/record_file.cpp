@@ -13,25 +13,6 @@ namespace zq::io {
 
 namespace {
 
-bool PWriteAll(int fd, const std::uint8_t* p, std::size_t n, std::int64_t off, std::string& err) {
-  while (n > 0) {
-    const ssize_t k = ::pwrite(fd, p, n, static_cast<off_t>(off));
-    if (k < 0) {
-      if (errno == EINTR) continue;
-      err = SystemError(errno);
-      return false;
-    }
-    if (k == 0) {
-      err = "the file took no bytes";
-      return false;
-    }
-    p += k;
-    n -= static_cast<std::size_t>(k);
-    off += k;
-  }
-  return true;
-}
-
 // Reads up to n bytes; the count read (short only at the end of the file), or
 // -1 with err set.
 std::int64_t PReadAll(int fd, std::uint8_t* p, std::size_t n, std::int64_t off, std::string& err) {
@@ -86,7 +67,7 @@ RecordFile::Block* RecordFile::Get(std::int64_t no, bool load, std::string& err)
 
 bool RecordFile::FlushBlock(Block& b, std::string& err) {
   const std::int64_t start = b.no * kBlock;
-  if (!PWriteAll(fd_, b.mem.get() + b.dirty_lo, static_cast<std::size_t>(b.dirty_hi - b.dirty_lo),
+  if (!WriteAllAt(fd_, b.mem.get() + b.dirty_lo, static_cast<std::size_t>(b.dirty_hi - b.dirty_lo),
                  start + b.dirty_lo, err)) {
     return false;
   }
@@ -96,7 +77,7 @@ bool RecordFile::FlushBlock(Block& b, std::string& err) {
 }
 
 bool RecordFile::WriteDirect(std::int64_t off, const std::uint8_t* src, std::size_t len, std::string& err) {
-  if (!PWriteAll(fd_, src, len, off, err)) return false;
+  if (!WriteAllAt(fd_, src, len, off, err)) return false;
   os_size_ = std::max(os_size_, off + static_cast<std::int64_t>(len));
   return true;
 }

@@ -120,6 +120,8 @@ Token Tokenizer::Fail(std::string message) {
 Token Tokenizer::NextValue() {
   for (;;) {
     if (!SkipToToken(false)) return Token{status_.eof ? Step::End : Step::Fault, 1, false, {}};
+    token_line_ = line_number_;
+    token_column_ = column();
     const char c = line_[pos_];
     if (c == ',') {
       ++pos_;

@@ -116,6 +116,11 @@ class Tokenizer {
   Token Fail(std::string message);
   // Lines loaded so far: the line number within this read, for messages.
   std::int64_t line_number() const { return line_number_; }
+  // The cursor's column on the current line, from 1.
+  std::int64_t column() const { return static_cast<std::int64_t>(pos_) + 1; }
+  // Where the step NextValue returned last began: its line and column.
+  std::int64_t token_line() const { return token_line_; }
+  std::int64_t token_column() const { return token_column_; }
 
   // Separator tests shared by both readers.
   static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
@@ -138,6 +143,8 @@ class Tokenizer {
   bool have_line_ = false;
   bool comma_seen_ = true;
   std::int64_t line_number_ = 0;
+  std::int64_t token_line_ = 0;
+  std::int64_t token_column_ = 0;
   IoStatus status_;
 };
 

@@ -57,9 +57,12 @@ std::string_view TrimName(std::string_view name) {
   return name.substr(0, n);
 }
 
-bool WriteAll(int fd, const char* p, std::size_t n, std::string& err) {
+}  // namespace
+
+bool WriteAllAt(int fd, const void* bytes, std::size_t n, std::int64_t offset, std::string& err) {
+  const char* p = static_cast<const char*>(bytes);
   while (n > 0) {
-    const ssize_t k = ::write(fd, p, n);
+    const ssize_t k = offset < 0 ? ::write(fd, p, n) : ::pwrite(fd, p, n, static_cast<off_t>(offset));
     if (k < 0) {
       if (errno == EINTR) continue;
       err = SystemError(errno);
@@ -71,9 +74,14 @@ bool WriteAll(int fd, const char* p, std::size_t n, std::string& err) {
     }
     p += k;
     n -= static_cast<std::size_t>(k);
+    if (offset >= 0) offset += k;
   }
   return true;
 }
+
+namespace {
+
+bool WriteAll(int fd, const char* p, std::size_t n, std::string& err) { return WriteAllAt(fd, p, n, -1, err); }
 
 bool FlushRecords(Unit& u, IoStatus* st) {
   std::string err;
@@ -85,7 +93,7 @@ bool exiting = false;
 
 void FlushAtExit() {
   exiting = true;
-  FlushEverything(true);
+  FlushEverything(!EndingNow());
 }
 
 }  // namespace
@@ -170,6 +178,11 @@ void ConsoleRaw(std::string_view text) {
   WriteAll(1, text.data(), text.size(), err);
 }
 
+void ErrorRaw(std::string_view text) {
+  std::string err;
+  WriteAll(2, text.data(), text.size(), err);  // nowhere left to report it if this fails
+}
+
 // ---------------------------------------------------------------- open and close
 
 bool Open(int unit, std::string_view name_in, const OpenSpec& how, IoStatus* st) {
@@ -226,6 +239,11 @@ bool Open(int unit, std::string_view name_in, const OpenSpec& how, IoStatus* st)
     return Refuse(st, "open", unit, name, "it is a directory");
   }
   const bool regular = S_ISREG(sb.st_mode);
+  if (!regular && how.action == Action::Read) {
+    // A device or a pipe where a file is read may never end.
+    ::close(fd);
+    return Refuse(st, "open", unit, name, "it is not a regular file");
+  }
 
   auto u = std::make_unique<Unit>();
   u->number = unit;
@@ -299,6 +317,7 @@ bool ReadLine(int unit, std::string& line, IoStatus* st) {
 
   bool any = false;      // a line was started (a last line may lack its line end)
   bool cut = false;      // the line was longer than kMaxLine
+  std::size_t length = 0;
   for (;;) {
     if (u->in_pos == u->in_len) {
       if (u->in_eof) break;
@@ -319,6 +338,13 @@ bool ReadLine(int unit, std::string& line, IoStatus* st) {
     const void* nl = std::memchr(from, '\n', avail);
     const std::size_t take = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - from) : avail;
     any = true;
+    length += take;
+    if (length > kLineLimit) {
+      u->in_pos += take;
+      return Refuse(st, "read", unit, u->name,
+                    "line " + std::to_string(u->lines_read + 1) + " runs on past " + std::to_string(kLineLimit) +
+                        " characters");
+    }
     const std::size_t room = kMaxLine - line.size();
     if (take > room) cut = true;
     line.append(from, take < room ? take : room);
@@ -330,7 +356,15 @@ bool ReadLine(int unit, std::string& line, IoStatus* st) {
   }
   if (!any) return Refuse(st, "read", unit, u->name, "end of file", true);
   if (!cut && !line.empty() && line.back() == '\r') line.pop_back();
+  ++u->lines_read;
+  if (!u->console) u->last_line = line;
   return true;
+}
+
+LinePlace LastLineRead(int unit) {
+  const Unit* u = FindUnit(unit);
+  if (u == nullptr) return {};
+  return {u->lines_read, u->last_line};
 }
 
 bool SkipLines(int unit, std::string_view layout, IoStatus* st) {
@@ -339,11 +373,12 @@ bool SkipLines(int unit, std::string_view layout, IoStatus* st) {
   std::int64_t lines = 1;
   std::int64_t mult[kMaxDepth + 2] = {1};
   int depth = 0;
-  for (const Step& s : l.steps) {
-    switch (s.kind) {
-      case StepKind::NewLine: lines += s.repeat * mult[depth]; break;
-      case StepKind::Open: mult[depth + 1] = mult[depth] * s.repeat; ++depth; break;
-      case StepKind::Close: --depth; break;
+  for (const Op& o : l.ops) {
+    switch (o.code) {
+      case OpCode::NewLine: lines += o.repeat * mult[depth]; break;
+      case OpCode::Open: mult[depth + 1] = mult[depth] * o.repeat; ++depth; break;
+      case OpCode::Close: --depth; break;
+      case OpCode::End: break;
       default:
         return Refuse(st, "read", unit, UnitName(unit),
                       "the layout \"" + std::string(layout) + "\" reads values; only slashes are read");

@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +26,10 @@ class RecordFile;  // record_file.h
 inline constexpr std::size_t kTextBuffer = 64 * 1024;
 // A line longer than this keeps its first characters; the rest is passed over.
 inline constexpr std::size_t kMaxLine = 1024 * 1024;
+// A line that runs on past this without a line end is a read failure: input
+// without line ends (a device, one endless line) ends the read instead of
+// keeping it reading.
+inline constexpr std::size_t kLineLimit = 64 * 1024 * 1024;
 
 struct Unit {
   Unit();
@@ -49,6 +54,8 @@ struct Unit {
   std::size_t in_pos = 0;
   std::size_t in_len = 0;
   bool in_eof = false;
+  std::int64_t lines_read = 0;  // lines taken by ReadLine so far
+  std::string last_line;        // the last of them, for messages about it
 
   // Direct access.
   std::unique_ptr<RecordFile> records;
@@ -80,22 +87,32 @@ void EndConsoleLine();
 // Writes text straight to standard output (the console's buffer is empty by
 // then: the console is flushed after every write).
 void ConsoleRaw(std::string_view text);
+// Writes text straight to standard error, where the failure lines go.
+void ErrorRaw(std::string_view text);
 
 // One failure, by the rule of io.h: with st, fill it (the message is the
 // detail) and return false; without, end the run with the unit's failure line.
 bool Refuse(IoStatus* st, std::string_view operation, int unit, std::string_view file,
             std::string_view detail, bool eof = false);
 
-// The console line of a failure on a unit: "zq-rc: <operation> failed on unit
+// The error-stream line of a failure on a unit: "zq-rc: <operation> failed on unit
 // <n> (<file>): <detail>".
 std::string FailureLine(std::string_view operation, int unit, std::string_view file,
                         std::string_view detail);
 
+// Whether the run is already ending on a failure or a stop (the exit flush
+// then reports nothing more: the failure that ends the run has been said).
+bool EndingNow();
+
 // Whether the exit flush is running (the run cannot call exit again then).
 bool ExitingNow();
 
-// Ends the run with exit status 2 after printing `line` on the console.
+// Ends the run with exit status 2 after printing `line` on standard error.
 [[noreturn]] void FailLine(const std::string& line);
+
+// Writes all n bytes to fd: at the file's position when offset is negative,
+// else from byte `offset` on. A failure fills err with the system's words.
+bool WriteAllAt(int fd, const void* bytes, std::size_t n, std::int64_t offset, std::string& err);
 
 // The operating system's words for an errno value.
 std::string SystemError(int err);

@@ -44,35 +44,6 @@ struct Pen {
   return {buf.End(), buf.Limit()};
 }
 
-inline void Need(TextBuf& buf, Pen& pen, std::size_t n) {
-  if (static_cast<std::size_t>(pen.lim - pen.p) < n + kSlack) pen = GrowPen(buf, pen.p, n);
-}
-
-// A copy of a few characters without a call: overlapping fixed-size moves.
-inline void CopyShort(char* d, const char* s, std::size_t n) {
-  if (n >= 8) {
-    if (n > 16) {
-      std::memcpy(d, s, n);
-      return;
-    }
-    std::uint64_t a, b;
-    std::memcpy(&a, s, 8);
-    std::memcpy(&b, s + n - 8, 8);
-    std::memcpy(d, &a, 8);
-    std::memcpy(d + n - 8, &b, 8);
-  } else if (n >= 4) {
-    std::uint32_t a, b;
-    std::memcpy(&a, s, 4);
-    std::memcpy(&b, s + n - 4, 4);
-    std::memcpy(d, &a, 4);
-    std::memcpy(d + n - 4, &b, 4);
-  } else if (n > 0) {
-    d[0] = s[0];
-    d[n / 2] = s[n / 2];
-    d[n - 1] = s[n - 1];
-  }
-}
-
 // A layout's own text (a prefix): the layout's texts run on for kTextPad
 // characters, so a short one moves with one fixed-size copy.
 inline char* PutLiteral(char* p, const char* s, std::size_t n) {
@@ -82,15 +53,6 @@ inline char* PutLiteral(char* p, const char* s, std::size_t n) {
     std::memcpy(p, s, n);
   }
   return p + n;
-}
-
-// Runs one edit routine that writes through the buffer itself.
-template <class Edit>
-inline void ThroughBuffer(TextBuf& buf, Pen& pen, Edit edit) {
-  buf.SetEnd(pen.p);
-  edit(buf);
-  pen.p = buf.End();
-  pen.lim = buf.Limit();
 }
 
 bool IsRun(Item::Kind k) { return k == Item::Kind::Chars || k == Item::Kind::Int32s || k == Item::Kind::Int8s; }
@@ -120,251 +82,257 @@ struct Values {
   }
 };
 
-// One value into one field of the data step `o`; values are left. An item of
-// the wrong kind for its edit shows as asterisks: a text for I or F, a number
-// for A, a real for I (it is not cut to an integer unasked). The pen has room
-// for the field when its width is fixed. Pen and values go in and come back
-// by value, so that the walk's own copies stay in registers.
+// The next value, handed to the edit the op asks for (edit.h); values are
+// left. Pen and values go in and come back by value, so that the walk's own
+// copies stay in registers.
 struct Edited {
   Pen pen;
   Values vals;
 };
 
-[[gnu::noinline]] Edited EditValue(TextBuf& buf, Pen pen, const Op& o, Values vals, bool plus) {
+[[gnu::noinline]] Edited EditNext(TextBuf& buf, Pen pen, const Op& o, Values vals, bool plus) {
   const Item& item = *vals.it;
-  const Item::Kind k = item.kind;
-  const std::size_t sub = vals.sub;
-  const auto w = static_cast<std::size_t>(o.w);
-  std::int64_t iv = 0;
-  const bool is_int = k == Item::Kind::Int || k == Item::Kind::Int32s || k == Item::Kind::Int8s;
-  if (k == Item::Kind::Int) {
-    iv = item.i;
-  } else if (k == Item::Kind::Int32s) {
-    iv = static_cast<const std::int32_t*>(item.q)[sub];
-  } else if (k == Item::Kind::Int8s) {
-    iv = static_cast<const std::int8_t*>(item.q)[sub];
+  Value v;
+  switch (item.kind) {
+    case Item::Kind::Int: v.i = item.i; break;
+    case Item::Kind::Int32s: v.i = static_cast<const std::int32_t*>(item.q)[vals.sub]; break;
+    case Item::Kind::Int8s: v.i = static_cast<const std::int8_t*>(item.q)[vals.sub]; break;
+    case Item::Kind::Real:
+      v.kind = Value::Kind::Real;
+      v.d = item.d;
+      break;
+    case Item::Kind::Text:
+      v.kind = Value::Kind::Text;
+      v.p = item.p;
+      v.n = item.n;
+      break;
+    case Item::Kind::Chars:
+      v.kind = Value::Kind::Text;
+      v.p = item.p + vals.sub;
+      v.n = 1;
+      break;
   }
-  vals.Next(k, item.n);
-  if (o.kind == StepKind::Int) {
-    if (!is_int) {
-      ThroughBuffer(buf, pen, [&](TextBuf& b) { EditStars(b, o.w); });
-    } else if (o.w >= 1 && o.w <= kQuickIntWidth && o.d <= kQuickIntDigits && (iv != 0 || o.d != 0)) {
-      pen.p = PutQuickInt(pen.p, iv, o.w, o.d, plus);
-    } else {
-      ThroughBuffer(buf, pen, [&](TextBuf& b) { EditIntSlow(b, iv, o.w, o.d, plus); });
-    }
-  } else if (o.kind == StepKind::Real) {
-    if (k == Item::Kind::Real || is_int) {
-      const double v = k == Item::Kind::Real ? item.d : static_cast<double>(iv);
-      ThroughBuffer(buf, pen, [&](TextBuf& b) { EditReal(b, v, o.w, o.d, plus); });
-    } else {
-      ThroughBuffer(buf, pen, [&](TextBuf& b) { EditStars(b, o.w); });
-    }
-  } else if (k == Item::Kind::Chars) {
-    if (w > 1) {
-      std::memset(pen.p, ' ', w - 1);
-      pen.p += w - 1;
-    }
-    *pen.p++ = item.p[sub];
-  } else if (k == Item::Kind::Text) {
-    const std::size_t len = item.n;
-    if (w == 0) {
-      if (static_cast<std::size_t>(pen.lim - pen.p) < len + kSlack) pen = GrowPen(buf, pen.p, len);
-      if (len > 0) std::memcpy(pen.p, item.p, len);  // an empty text may have no characters at all
-      pen.p += len;
-    } else if (len < w) {
-      std::memset(pen.p, ' ', w - len);
-      CopyShort(pen.p + (w - len), item.p, len);
-      pen.p += w;
-    } else {
-      CopyShort(pen.p, item.p, w);
-      pen.p += w;
-    }
-  } else {
-    const std::size_t stars = w > 0 ? w : 1;
-    std::memset(pen.p, '*', stars);
-    pen.p += stars;
-  }
-  return {pen, vals};
+  vals.Next(item.kind, item.n);
+  buf.SetEnd(pen.p);
+  EditValue(buf, o, v, plus);
+  return {{buf.End(), buf.Limit()}, vals};
 }
 
-[[gnu::always_inline]] inline void Edit(TextBuf& buf, Pen& pen, const Op& o, Values& vals, bool plus) {
-  const Edited e = EditValue(buf, pen, o, vals, plus);
-  pen = e.pen;
-  vals = e.vals;
-}
+// The state of one write, and one routine per op. A routine for an op that
+// may end the write returns false when it does (the values have run out).
+// Every routine is inlined into the loop of Walk, where the walker is a local
+// whose members stay in registers.
+struct Walker {
+  [[gnu::always_inline]] Walker(TextBuf& out, const char* layout_texts, std::span<const Item> items)
+      : buf(out), texts(layout_texts), pen{out.End(), out.Limit()}, vals{items.data(), items.data() + items.size(), 0} {
+    vals.Settle();
+  }
+
+  TextBuf& buf;
+  const char* texts;
+  Pen pen;
+  Values vals;
+  bool plus = false;  // SP is on
+  bool held = false;  // the last op was '\': the line stays open
+
+  [[gnu::always_inline]] void Need(std::size_t n) {
+    if (static_cast<std::size_t>(pen.lim - pen.p) < n + kSlack) pen = GrowPen(buf, pen.p, n);
+  }
+  [[gnu::always_inline]] void Literal(const Op& o, std::size_t n) { pen.p = PutLiteral(pen.p, texts + o.arg, n); }
+  [[gnu::always_inline]] void EditNextValue(const Op& o) {
+    const Edited e = EditNext(buf, pen, o, vals, plus);
+    pen = e.pen;
+    vals = e.vals;
+  }
+
+  // A data op taking one value: its prefix, written before it looks for the
+  // value, and room for its field.
+  [[gnu::always_inline]] bool PrefixOfOne(const Op& o) {
+    Need(o.room);
+    Literal(o, o.len);
+    if (vals.Left()) return true;
+    if (o.len > 0) held = false;
+    return false;
+  }
+
+  // A repeated data op's prefix when it comes once; returns the length of the
+  // part written before each value (none unless `each`).
+  [[gnu::always_inline]] std::size_t PrefixOfRun(const Op& o) {
+    if (o.len > 0) held = false;
+    if (o.each) return o.len;
+    Need(o.len);
+    Literal(o, o.len);
+    return 0;
+  }
+
+  [[gnu::always_inline]] bool QuickInt(const Op& o) {
+    if (!PrefixOfOne(o)) return false;
+    if (vals.it->kind == Item::Kind::Int) {
+      pen.p = EditQuickInt(pen.p, o, vals.it->i, plus);
+      vals.NextItem();
+    } else {
+      EditNextValue(o);
+    }
+    held = false;
+    return true;
+  }
+
+  [[gnu::always_inline]] bool OneChars(const Op& o) {
+    if (!PrefixOfOne(o)) return false;
+    if (vals.it->kind == Item::Kind::Text && o.w > 0 && vals.it->n >= static_cast<std::size_t>(o.w)) {
+      pen.p = EditQuickChars(pen.p, o, vals.it->p);
+      vals.NextItem();
+    } else {
+      EditNextValue(o);
+    }
+    held = false;
+    return true;
+  }
+
+  [[gnu::always_inline]] bool CharsRun(const Op& o) {
+    const std::size_t each = PrefixOfRun(o);
+    const char* pre = texts + o.arg;
+    std::int32_t r = o.repeat;
+    do {
+      Need(each + 1);
+      pen.p = PutLiteral(pen.p, pre, each);
+      if (!vals.Left()) return false;
+      if (vals.it->kind == Item::Kind::Chars) {
+        // As many characters of the sequence as the repeat count takes, in
+        // one loop; a batch at a time keeps the room asked for small.
+        constexpr std::size_t kBatch = 256;
+        const char* c = vals.it->p + vals.sub;
+        std::size_t k = vals.it->n - vals.sub;
+        if (k > static_cast<std::size_t>(r)) k = static_cast<std::size_t>(r);
+        if (k > kBatch) k = kBatch;
+        Need(k * (each + 1));
+        char* p = pen.p;
+        *p++ = c[0];
+        for (std::size_t j = 1; j < k; ++j) {
+          p = PutLiteral(p, pre, each);
+          *p++ = c[j];
+        }
+        pen.p = p;
+        r -= static_cast<std::int32_t>(k - 1);
+        vals.sub += k;
+        if (vals.sub >= vals.it->n) vals.NextItem();
+      } else {
+        EditNextValue(o);
+      }
+    } while (--r > 0);
+    held = false;
+    return true;
+  }
+
+  [[gnu::always_inline]] bool Data(const Op& o) {
+    const std::size_t each = PrefixOfRun(o);
+    std::int32_t r = o.repeat;
+    do {
+      Need(each);
+      Literal(o, each);
+      if (!vals.Left()) return false;
+      EditNextValue(o);
+    } while (--r > 0);
+    held = false;
+    return true;
+  }
+
+  [[gnu::always_inline]] void Text(const Op& o) {
+    for (std::int32_t r = 0; r < o.repeat; ++r) {
+      Need(o.len);
+      Literal(o, o.len);
+    }
+    held = false;
+  }
+
+  [[gnu::always_inline]] void Fill(char c, std::size_t n) {
+    Need(n);
+    std::memset(pen.p, c, n);
+    pen.p += n;
+    held = false;
+  }
+
+  [[gnu::always_inline]] bool Colon(const Op& o) {
+    Need(o.len);
+    Literal(o, o.len);
+    if (o.each) held = false;  // a text came first
+    if (!vals.Left()) return false;
+    held = false;
+    return true;
+  }
+
+  [[gnu::always_inline]] void LineEnd() {
+    Need(1);
+    *pen.p++ = '\n';
+    held = false;
+  }
+
+  // The end of the write; true when the line stays open.
+  [[gnu::always_inline]] bool Finish() {
+    if (!held) LineEnd();
+    buf.SetEnd(pen.p);
+    return held;
+  }
+};
 
 // One write into `buf`; true when it ended at a backslash (the line stays open).
 bool Walk(const Layout& l, std::span<const Item> items, TextBuf& buf) {
+  Walker w(buf, l.texts.data(), items);
+  // A layout that ParseLayout did not finish has no ops: it writes only the line end.
+  if (l.ops.empty()) return w.Finish();
+  // The groups being walked: the Open op of each, and its passes left.
   struct Pass {
     const Op* open;
     std::int32_t left;
   };
-  Pass stack[kMaxDepth + 1];
+  Pass groups[kMaxDepth + 1];
   int depth = 0;
-  bool plus = false;
-  bool held = false;
-  Values vals{items.data(), items.data() + items.size(), 0};
-  vals.Settle();
-  Pen pen{buf.End(), buf.Limit()};
   const Op* const ops = l.ops.data();
-  const char* const texts = l.texts.data();
   const Op* op = ops;
-  // A layout that ParseLayout did not finish has no ops: it writes only the line end.
-  if (l.ops.empty()) goto done;
   for (;;) {
     const Op& o = *op;
     switch (o.code) {
       case OpCode::QuickInt:
-        // The prefix (the text or X before the item) is written before the
-        // item looks for its value.
-        Need(buf, pen, o.room);
-        pen.p = PutLiteral(pen.p, texts + o.arg, o.len);
-        if (!vals.Left()) {
-          if (o.len > 0) held = false;
-          goto done;
-        }
-        if (vals.it->kind == Item::Kind::Int) {
-          pen.p = PutQuickInt(pen.p, vals.it->i, o.w, o.d, plus);
-          vals.NextItem();
-        } else {
-          Edit(buf, pen, o, vals, plus);
-        }
-        held = false;
+        if (!w.QuickInt(o)) return w.Finish();
         break;
       case OpCode::OneChars:
-        Need(buf, pen, o.room);
-        pen.p = PutLiteral(pen.p, texts + o.arg, o.len);
-        if (!vals.Left()) {
-          if (o.len > 0) held = false;
-          goto done;
-        }
-        if (vals.it->kind == Item::Kind::Text && o.w > 0 && vals.it->n >= static_cast<std::size_t>(o.w)) {
-          CopyShort(pen.p, vals.it->p, static_cast<std::size_t>(o.w));
-          pen.p += o.w;
-          vals.NextItem();
-        } else {
-          Edit(buf, pen, o, vals, plus);
-        }
-        held = false;
+        if (!w.OneChars(o)) return w.Finish();
         break;
-      case OpCode::CharsRun: {
-        const char* pre = texts + o.arg;
-        const std::size_t pre_len = o.len;
-        if (pre_len > 0) held = false;
-        if (!o.each) {
-          Need(buf, pen, pre_len);
-          pen.p = PutLiteral(pen.p, pre, pre_len);
-        }
-        const std::size_t step_len = o.each ? pre_len : 0;
-        std::int32_t r = o.repeat;
-        do {
-          Need(buf, pen, step_len + 1);
-          pen.p = PutLiteral(pen.p, pre, step_len);
-          if (!vals.Left()) goto done;
-          if (vals.it->kind == Item::Kind::Chars) {
-            // As many characters of the sequence as the repeat count takes,
-            // in one loop; a batch at a time keeps the room asked for small.
-            constexpr std::size_t kBatch = 256;
-            const char* c = vals.it->p + vals.sub;
-            std::size_t k = vals.it->n - vals.sub;
-            if (k > static_cast<std::size_t>(r)) k = static_cast<std::size_t>(r);
-            if (k > kBatch) k = kBatch;
-            Need(buf, pen, k * (step_len + 1));
-            char* p = pen.p;
-            *p++ = c[0];
-            for (std::size_t j = 1; j < k; ++j) {
-              p = PutLiteral(p, pre, step_len);
-              *p++ = c[j];
-            }
-            pen.p = p;
-            r -= static_cast<std::int32_t>(k - 1);
-            vals.sub += k;
-            if (vals.sub >= vals.it->n) vals.NextItem();
-          } else {
-            Edit(buf, pen, o, vals, plus);
-          }
-        } while (--r > 0);
-        held = false;
+      case OpCode::CharsRun:
+        if (!w.CharsRun(o)) return w.Finish();
         break;
-      }
-      case OpCode::Data: {
-        const char* pre = texts + o.arg;
-        const std::size_t pre_len = o.len;
-        if (pre_len > 0) held = false;
-        if (!o.each) {
-          Need(buf, pen, pre_len);
-          pen.p = PutLiteral(pen.p, pre, pre_len);
-        }
-        const std::size_t step_len = o.each ? pre_len : 0;
-        std::int32_t r = o.repeat;
-        do {
-          Need(buf, pen, step_len + static_cast<std::size_t>(o.w));
-          pen.p = PutLiteral(pen.p, pre, step_len);
-          if (!vals.Left()) goto done;
-          Edit(buf, pen, o, vals, plus);
-        } while (--r > 0);
-        held = false;
+      case OpCode::Data:
+        if (!w.Data(o)) return w.Finish();
         break;
-      }
-      case OpCode::Text:
-        for (std::int32_t r = 0; r < o.repeat; ++r) {
-          Need(buf, pen, o.len);
-          pen.p = PutLiteral(pen.p, texts + o.arg, o.len);
-        }
-        held = false;
-        break;
-      case OpCode::Blanks:
-        Need(buf, pen, static_cast<std::size_t>(o.w));
-        std::memset(pen.p, ' ', static_cast<std::size_t>(o.w));
-        pen.p += o.w;
-        held = false;
-        break;
-      case OpCode::NewLine:
-        Need(buf, pen, static_cast<std::size_t>(o.repeat));
-        std::memset(pen.p, '\n', static_cast<std::size_t>(o.repeat));
-        pen.p += o.repeat;
-        held = false;
-        break;
+      case OpCode::Text: w.Text(o); break;
+      case OpCode::Blanks: w.Fill(' ', static_cast<std::size_t>(o.w)); break;
+      case OpCode::NewLine: w.Fill('\n', static_cast<std::size_t>(o.repeat)); break;
       case OpCode::Colon:
-        Need(buf, pen, o.len);
-        pen.p = PutLiteral(pen.p, texts + o.arg, o.len);
-        if (o.each) held = false;  // a text came first
-        if (!vals.Left()) goto done;
-        held = false;
+        if (!w.Colon(o)) return w.Finish();
         break;
-      case OpCode::Hold: held = true; break;
-      case OpCode::PlusOn: plus = true; break;
-      case OpCode::PlusOff: plus = false; break;
-      case OpCode::Open:
-        stack[depth++] = {op, o.repeat};
-        break;
+      case OpCode::Hold: w.held = true; break;
+      case OpCode::PlusOn: w.plus = true; break;
+      case OpCode::PlusOff: w.plus = false; break;
+      case OpCode::Open: groups[depth++] = {op, o.repeat}; break;
       case OpCode::Close:
-        if (--stack[depth - 1].left > 0) {
-          op = stack[depth - 1].open;  // back to the first op of the group
+        if (--groups[depth - 1].left > 0) {
+          op = groups[depth - 1].open;  // on to the first op of the group
         } else {
           --depth;
         }
         break;
       case OpCode::End:
-        if (!l.revert_has_data || !vals.Left()) goto done;
-        Need(buf, pen, 1);
-        *pen.p++ = '\n';
-        held = false;
-        op = ops + l.op_revert;
+        // With values left, the line ends and the walk resumes at the
+        // reversion point, unless nothing from there on would take them.
+        if (!l.revert_has_data || !w.vals.Left()) return w.Finish();
+        w.LineEnd();
+        op = ops + l.revert;
         continue;
       default:
-        __builtin_unreachable();  // CompileOps gives every op one of the codes above
+        __builtin_unreachable();  // the parser gives every op one of the codes above
     }
     ++op;
   }
-done:
-  if (!held) {
-    Need(buf, pen, 1);
-    *pen.p++ = '\n';
-  }
-  buf.SetEnd(pen.p);
-  return held;
 }
 
 // Scratch line for writes that do not go to a unit.

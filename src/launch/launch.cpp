@@ -6,6 +6,7 @@
 #include "config/config.h"
 #include "config/ein.h"
 #include "io/io.h"
+#include "io/staging.h"
 #include "services/clock.h"
 #include "services/report.h"
 
@@ -35,8 +36,8 @@ void Launch() {
   double dSec = 0.0;
 
   // IEEE double precision is the platform's default: nothing to set.
-  Ut = 6;
-  RunSec(0, dSec, 6);
+  Ut = Us;
+  RunSec(0, dSec, Us);
   io::Write(Ut, "(a22,' Begin: ',a22,1x,a5)", {io::Item::Text(Dat.stamp.begin(), 22), exe_item, version_item});
   io::WriteList(Ut);
   io::Write(Ut, "('          Press enter to continue            -or-')");
@@ -45,8 +46,18 @@ void Launch() {
 
   ReadYourNml(cNmlFile, iUnitNml, Us, Ut, cOutFile);
 
+  // One run per name root: a search, or any run that keeps its report in the
+  // root's report file, takes the root's lock before it opens any file of it.
+  if (Ein.iType == 5 || Ut >= units::kReportFileFrom) {
+    std::string why;
+    if (!io::LockNameRoot(Trim(Ein.NameRoot), why)) {
+      io::ErrorLine(why);
+      std::exit(1);
+    }
+  }
+
   bool report_open = false;
-  if (Ut >= 10) {
+  if (Ut >= units::kReportFileFrom) {
     io::Write(Us, "('Ut         = '    ,i2)", {Ut});
     io::Write(Us, "('cOutFile   = ',:,79a1)", {io::Item::Chars(Trim(cOutFile))});
     io::IoStatus st;
@@ -67,17 +78,19 @@ void Launch() {
 
   Workout(Ut);
 
-  RunSec(0, dSec, 6);
+  RunSec(0, dSec, Us);
   const io::Item end_stamp = io::Item::Text(Dat.stamp.begin(), 22);
   const io::Item exe_chars = io::Item::Chars(Trim(exe));
-  if (Ut > 6) io::Write(Ut, "(/a22,'    End:  ',:,54a1)", {end_stamp, exe_chars});
+  if (units::ReportIsFile(Ut)) io::Write(Ut, "(/a22,'    End:  ',:,54a1)", {end_stamp, exe_chars});
   FlushUt();
-  if (Ut > 6) io::Close(Ut);
-  io::Write(6, "(a22,'    End:  ',:,54a1)", {end_stamp, exe_chars});
+  if (units::ReportIsFile(Ut)) io::Close(Ut);
+  io::Write(Us, "(a22,'    End:  ',:,54a1)", {end_stamp, exe_chars});
   const char bell = '\a';
-  io::Write(6, "(a1)", {io::Item::Text(&bell, 1)});
+  io::Write(Us, "(a1)", {io::Item::Text(&bell, 1)});
   io::FlushAll();
-  std::exit(0);
+  // A run that went on without part of its input has done what it could, but
+  // is no success.
+  std::exit(IncompleteInput() ? kExitIncomplete : 0);
 }
 
 }  // namespace zq

@@ -1,10 +1,69 @@
 #include <cstdio>
 #include <string>
+#include <string_view>
 
+#include "io/staging.h"
 #include "launch/launch.h"
 #include "services/threads.h"
 
-int main() {
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: zq-rc [--help | --version]\n"
+    "\n"
+    "zq-rc does one job per run in the current folder, the one Ein%iType names in\n"
+    "its configuration: 5 the minimum-step search, 1 the scramble, 4 the\n"
+    "interactive solver; any other value runs no job. Without an argument it runs.\n"
+    "\n"
+    "The folder holds:\n"
+    "  ZQ3.ini             its first value is the name of the namelist file\n"
+    "                      (without ZQ3.ini, ZQ-RC-R3-Scrambler.nml is read)\n"
+    "  the namelist file   group &NnNml: UtIn (10 or more: the report goes to the\n"
+    "                      file <Ein%NameRoot>-Summary.txt) and the fields of Ein\n"
+    "  Data-Emulator.txt, Data-Indexer.txt, Data-nLAV.txt, Data-AttConcat.txt\n"
+    "                      the puzzle's geometry (the project's data/ folder)\n"
+    "  for the solver      each zone's -Ein.bim and -RrToDis.bim, from its search\n"
+    "\n"
+    "A run starts with a pause (press Enter); it also runs with a closed input.\n"
+    "\n"
+    "Environment:\n"
+    "  ZQ_THREADS          threads of the search: unset or 0, every core the\n"
+    "                      process may run on; N, that many (1 to 1024)\n"
+    "\n"
+    "Exit status: 0 done; 1 stopped on a fault in the configuration, a data file\n"
+    "or a zone's files; 2 a file could not be read or written, or a refused\n"
+    "argument or ZQ_THREADS; 3 the run went on without part of its input (its\n"
+    "configuration could not be read whole, or a zone was missing). Faults are\n"
+    "named on standard error, on lines starting \"zq-rc: \".\n"
+    "\n"
+    "The user guide is README.md in the project folder; scripts/run-example\n"
+    "runs the shipped examples.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Arguments are looked at before anything is read or written: a run never
+  // starts on a word it does not know.
+  if (argc > 1) {
+    const std::string_view arg = argv[1];
+    if (argc == 2 && arg == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (argc == 2 && arg == "--version") {
+      std::printf("zq-rc %s (%s)\n", zq::kVersion, zq::kExeName);
+      return 0;
+    }
+    const std::string_view refused = (arg == "--help" || arg == "--version") ? std::string_view(argv[2]) : arg;
+    std::string shown;  // the word as typed, bytes that do not print as '?'
+    for (const char c : refused.substr(0, 60)) shown += (c >= 32 && c < 127) ? c : '?';
+    if (refused.size() > 60) shown += "...";
+    std::fprintf(stderr,
+                 "zq-rc: the argument \"%s\" is refused: zq-rc takes --help or --version alone, "
+                 "or no argument to run (see zq-rc --help)\n",
+                 shown.c_str());
+    return 2;
+  }
   // A thread count that is not a number is refused before the run starts, so
   // that no file is touched by a run that cannot go the way it was asked to.
   std::string message;
@@ -12,6 +71,9 @@ int main() {
     std::fprintf(stderr, "%s\n", message.c_str());
     return 2;
   }
+  // A stopped run removes what it had not finished; a file-size limit is a
+  // write failure like a full disk.
+  zq::io::InstallStopSignals();
   zq::Launch();
   return 0;
 }

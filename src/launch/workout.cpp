@@ -4,6 +4,7 @@
 #include "config/ein.h"
 #include "config/print_erec.h"
 #include "io/io.h"
+#include "io/staging.h"
 #include "launch/launch.h"
 #include "services/report.h"
 #include "config/validate.h"
@@ -24,13 +25,18 @@ void Workout(std::int32_t& Ut_) {
     const std::string fault = ConfigurationFault(Ein, job);
     if (!fault.empty()) {
       FlushUt();
-      io::Stop(fault);
+      io::Abort(fault);
     }
   }
   switch (job) {
     case 1: GenScramble(Ut_); break;
     case 4: SolveScramble(Ut_); break;
-    case 5: MinStepSolver(Ut_); break;
+    case 5:
+      // The search's result files, in the order they are put in place.
+      io::DeclareResults({View(Ein.cSrBinary), View(Ein.cRrtoSrBinary), View(Ein.cRrAsciiOut),
+                          View(Ein.cRrtoDisBinary), View(Ein.cEinBinary)});
+      MinStepSolver(Ut_);
+      break;
     default: break;  // any other value runs no job
   }
   FlushUt();

@@ -78,7 +78,7 @@ void RunSec(std::int32_t nClock, double& dSec, std::int32_t iUnit) {
   }
   dSec = (Dat.seconds - Dato[k].seconds) + static_cast<double>(Dat.day - Dato[k].day) * 86400.0;
 
-  if (iUnit > 5) {
+  if (io::Traces(iUnit)) {
     io::Write(iUnit, "('Clock',SP,i3.2,S,':',f31.3,' sec')", {nClock, dSec});
     if (std::fabs(dSec) > 80000.0) {
       io::Write(iUnit, "('RuDO\\nRunSec()@L223: possible seconds timing error:')");

@@ -6,15 +6,14 @@
 
 namespace zq {
 
-std::int32_t Us = 6;
-std::int32_t Ut = 6;
+std::int32_t Ut = Us;
 Text<79> cOutFile{};
 Text<79> cNmlFile{};
-std::int32_t iUnitNml = 11;
+std::int32_t iUnitNml = units::kDataUnit;
 
 void FlushUt() {
   // The console and report units 10 and 11 are left alone.
-  if (Ut < 12) return;
+  if (Ut <= units::kDataUnit) return;
   const std::string name(Trim(cOutFile));
   io::Close(Ut);
   io::Open(Ut, name, {io::Status::Unknown, io::Access::Sequential, io::Action::Write, 0, true});

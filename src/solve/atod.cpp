@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "concat/zones.h"
+#include "config/config.h"
 #include "config/ein.h"
 #include "config/print_erec.h"
 #include "emulator/indexer.h"
@@ -14,6 +15,7 @@
 #include "emulator/sr_record.h"
 #include "io/io.h"
 #include "services/report.h"
+#include "solve/zone_check.h"
 #include "symbols/symbols.h"
 
 namespace zq {
@@ -44,7 +46,10 @@ Arr<ZoneTable, 1, kZones> gTables{};
 
 EinRecord gSavedEin{};
 SrRecord gSR{};
+std::int32_t gRunRubSize = 0;  // the run's puzzle size, which every zone must share
 
+// A zone that disagrees with the run or with itself gives no Discord for the
+// whole run: one line says which file and what.
 int ZonesInUse() { return Ztot < 0 ? 0 : (Ztot > kZones ? kZones : Ztot); }
 int CellsOf(std::int8_t VtotL) { return VtotL < 0 ? 0 : (VtotL > 20 ? 20 : VtotL); }
 
@@ -54,6 +59,36 @@ void MaskLine(std::int32_t Ut_, std::string_view layout, const Arr<std::int32_t,
     io::Write(Ut_, layout, {io::Item(z), io::Item::Ints(v.at(1), 20)});
   else
     io::Write(Ut_, layout, {io::Item::Ints(v.at(1), 20)});
+}
+
+// The error-stream line of zone z whose record file cannot be used: the file,
+// what is wrong with it, and the search that makes it.
+std::string ZoneHint(int z, std::string_view file, std::string_view what) {
+  const std::string zone = std::to_string(z);
+  constexpr std::string_view kSuffix = "-Ein.bim";
+  std::string line = "zone " + zone + ": ";
+  if (file.empty()) {
+    line += "no record file is named (Ein%cZrFilename(" + zone + ") is empty); a search (Ein%iType = 5) "
+            "with Ein%nZ = " + zone + " writes <Ein%NameRoot>-Ein.bim, the file to name there";
+    return line;
+  }
+  line += std::string(file) + " " + std::string(what) + "; ";
+  if (file.size() > kSuffix.size() && file.ends_with(kSuffix)) {
+    const std::string_view root = file.substr(0, file.size() - kSuffix.size());
+    line += "a search (Ein%iType = 5) with Ein%NameRoot = '" + std::string(root) + "' and Ein%nZ = " + zone +
+            " makes it and " + std::string(root) + "-RrToDis.bim, which both belong in this folder";
+  } else {
+    line += "a search (Ein%iType = 5) with Ein%nZ = " + zone +
+            " writes <Ein%NameRoot>-Ein.bim, the file to name in Ein%cZrFilename(" + zone + ")";
+  }
+  return line;
+}
+
+// A zone the run goes on without: named on the error stream, and the run's
+// exit status says so.
+void ZoneLeftOut(int z, std::string_view what) {
+  io::ErrorLine(ZoneHint(z, Trim(gSavedEin.cZrFilename[z]), what));
+  NoteIncompleteInput();
 }
 
 // Reads record 1 of the zone's record file into EinW(z). False on any failure.
@@ -85,6 +120,8 @@ void LoadTable(int z) {
   const std::int64_t size = EinW[z].Zonebimsize;
   const std::string_view name = Trim(Vg.cVgFilename[z]);
   if (!TableFileFits(name, size)) {
+    ZoneLeftOut(z, "names the distance table \"" + std::string(name) + "\", which is missing or does not hold its " +
+                       std::to_string(size) + " entries");
     io::Pause("Error reading the binary Discord file. Press enter to continue.");
     return;
   }
@@ -106,7 +143,14 @@ void LoadTable(int z) {
                                  &st);
   io::Close(unit);
   if (!ok) {
+    ZoneLeftOut(z, "names the distance table \"" + std::string(name) + "\", which cannot be read: " + st.message);
     io::Pause("Error reading the binary Discord file. Press enter to continue.");
+    return;
+  }
+  std::string why;
+  if (!CheckZoneTable(EinW[z], t.entries.get(), size, why)) {
+    ZoneLeftOut(z, "is not used: its table " + std::string(name) + " is refused (" + why + ")");
+    t = ZoneTable{};
     return;
   }
   t.loaded = true;
@@ -116,6 +160,7 @@ void LoadTable(int z) {
 
 void Initialize(Arr<std::int32_t, 0, 9>& iDiscord, std::int32_t Ut_) {
   gSavedEin = Ein;
+  gRunRubSize = Work.RubSize;
   Ein = EinRecord{};
   Vg = DiscordWork{};
   for (ZoneTable& t : gTables) t = ZoneTable{};
@@ -142,13 +187,26 @@ void Initialize(Arr<std::int32_t, 0, 9>& iDiscord, std::int32_t Ut_) {
     if (Ut_ > 5) io::Write(Ut_, "('nZ=',i2,2x,a60)", {io::Item(z), fileItem});
     if (Trim(file).empty() || !io::Exists(Trim(file))) {
       io::Write(Us, "('Did not find: ',a60))", {fileItem});
+      ZoneLeftOut(z, "is not in this folder");
       continue;
     }
-    const bool recordRead = ReadZoneRecord(z, Trim(file));
-    if (!recordRead)
+    bool recordRead = ReadZoneRecord(z, Trim(file));
+    if (!recordRead) {
+      ZoneLeftOut(z, "cannot be read as a zone record (one record of " + std::to_string(kEinBytes) + " bytes)");
       io::Pause("Error reading the file. Press enter to continue.");
-    else
+    } else
       PrintErec(EinW[z], Ut_, "AtoD: EinW import @L504", 23);
+    // A record of another puzzle or of cells the indexer cannot number is
+    // dropped whole: the zone has no cells, no table and no masks.
+    std::string why;
+    // A caller that has set no puzzle size (the solver job always has: 2 or
+    // 3) takes each zone's own.
+    const std::int32_t size = gRunRubSize == 2 || gRunRubSize == 3 ? gRunRubSize : EinW[z].RubSize;
+    if (recordRead && !CheckZoneRecord(EinW[z], size, why)) {
+      ZoneLeftOut(z, "is not used: " + why);
+      EinW[z] = EinRecord{};
+      recordRead = false;
+    }
     if (Ut_ > 5)
       io::Write(Ut_, "('Allocating ',i12,' bytes for Discord data:')", {io::Item(EinW[z].Zonebimsize)});
     // The whole name, not a leading part: a long name root still names its table.

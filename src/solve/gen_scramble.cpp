@@ -30,7 +30,7 @@ void ImportForScramble(std::int32_t Ut_) {
 }  // namespace
 
 void GenScramble(std::int32_t& Ut_) {
-  if (Ut_ > 5) io::Write(Ut_, "(/'GenScramble:    ZQ6-RC-Solve @L41'/)");
+  if (io::Traces(Ut_)) io::Write(Ut_, "(/'GenScramble:    ZQ6-RC-Solve @L41'/)");
   if (!gImported) ImportForScramble(Ut_);
 
   // The configuration check before the job keeps these in range; a direct
@@ -48,7 +48,7 @@ void GenScramble(std::int32_t& Ut_) {
                " outside 0..19");
 
   const auto n = static_cast<std::size_t>(vtot);
-  if (Ut_ > 5) {
+  if (io::Traces(Ut_)) {
     io::Write(Ut_, "('Mtot = ',i2,' Vtot = ',i2)", {io::Item(Work.Mtot), io::Item(vtot)});
     io::Write(Ut_, "('Voters: ',:,20(i2,','))", {io::Item::Ints(Ein.V.at(1), n)});
   }
@@ -68,7 +68,7 @@ void GenScramble(std::int32_t& Ut_) {
       singleSym[i - 1] = ASYMBOL(single[i - 1]);
       resultSym[i - 1] = Ein.cVAtest[i];
     }
-    if (Ut_ > 5) {
+    if (io::Traces(Ut_)) {
       io::Write(Ut_, "( 'Move Choice = ',i2,'   ',:,20a1)",
                 {io::Item(MC), io::Item::Chars(std::string_view(singleSym, n))});
       io::Write(Ut_, "(8x,:,20(i2,','))", {io::Item::Ints(single, n)});

@@ -14,6 +14,7 @@
 #include "solve/atod.h"
 #include "solve/move_entry.h"
 #include "symbols/arr.h"
+#include "symbols/moves.h"
 #include "symbols/symbols.h"
 
 namespace zq {
@@ -38,15 +39,9 @@ Arr<std::int32_t, 0, 9> nOrder{};
 Arr<std::int32_t, -18, 18> iDSCD01{};
 Arr<std::int32_t, -18, 18> iDSCD18{};
 
-// The 2x2x2 turns only its minus faces; the plus-face moves are neither
+// The 2x2x2 turns only its minus sides; the plus-side moves are neither
 // evaluated nor accepted.
-bool ExcludedOnPocket(int m) {
-  switch (m < 0 ? -m : m) {
-    case 3: case 4: case 7: case 8: case 11: case 12: case 14: case 16: case 18: return true;
-    default: return false;
-  }
-}
-bool Excluded(int m) { return Work.RubSize == 2 && ExcludedOnPocket(m); }
+bool Excluded(int m) { return Work.RubSize == 2 && OnPlusSide(m); }
 
 int ZonesInUse() { return Ztot < 0 ? 0 : (Ztot > kZones ? kZones : Ztot); }
 
@@ -59,8 +54,8 @@ void SetLetters(Text<20>& t, const AttVec& v, int from, int to) {
 // A display block goes to the screen and, when the report is a file, there too.
 template <typename F>
 void Display(std::int32_t Ut_, F&& block) {
-  block(static_cast<std::int32_t>(Us));
-  if (Ut_ >= 10) block(Ut_);
+  block(Us);
+  if (Ut_ >= units::kReportFileFrom) block(Ut_);
 }
 
 void Instructions(std::int32_t u) {
@@ -139,17 +134,17 @@ void CandidateRow(std::int32_t u, int m) {
   if (m == 0) io::WriteList(u);
 }
 
-// The three lines X, Y, Z of one Discord block: per side the pre-multiplies
-// (the three codes of its minus face, then of its plus face), then the same
+// The three lines X, Y, Z of one Discord block: per axis the pre-multiplies
+// (the three codes of its minus side, then of its plus side), then the same
 // as post-multiplies; the Y line ends with the value of no move ("now").
 void DiscordBlock(std::int32_t u, const Arr<std::int32_t, -18, 18>& d, const char* firstLine, const char* secondLine) {
-  static constexpr int kRows[3][6] = {{1, 2, 13, 3, 4, 14}, {5, 6, 15, 7, 8, 16}, {9, 10, 17, 11, 12, 18}};
   const char* layouts[3] = {firstLine, secondLine, "( '   Z:  ',3i4,3x,3i4,4x,3i4,3x,3i4)"};
   for (int r = 0; r < 3; ++r) {
     std::int32_t values[13];
     for (int k = 0; k < 6; ++k) {
-      values[k] = d[kRows[r][k]];
-      values[6 + k] = d[-kRows[r][k]];
+      const std::int32_t code = kMoveSides[2 * r + k / 3].codes[k % 3];
+      values[k] = d[code];
+      values[6 + k] = d[-code];
     }
     values[12] = d[0];
     io::Write(u, layouts[r], {io::Item::Ints(values, r == 1 ? 13 : 12)});
@@ -198,7 +193,7 @@ void CandidateTable(std::int32_t Ut_) {
     iDSCD18[m] = iDiscord[0];
     iDSCD01[m] = iDiscord[1];
 
-    const bool last = Work.RubSize == 3 ? m == 18 : Work.RubSize == 2 ? m == 17 : true;
+    const bool last = Work.RubSize == 3 ? m == kTurns : Work.RubSize == 2 ? m == kLastPocketTurn : true;
     Display(Ut_, [&](std::int32_t u) {
       CandidateRow(u, m);
       if (last) Summary(u);
@@ -236,7 +231,7 @@ void ListMove(std::int8_t m) {
 }
 
 void StartUp(std::int32_t Ut_) {
-  if (Ut_ > 5) io::Write(Ut_, "(/'SolveScramble:    ZQ5-RC-Solve@L148'/)");
+  if (io::Traces(Ut_)) io::Write(Ut_, "(/'SolveScramble:    ZQ5-RC-Solve@L148'/)");
   if (!gImported) {
     ImportMoveTable("('SolveScramble:Import Data-Emulator.txt: AECAV(0:19,24,27):')", Ut_,
                     "(/,'SolveScramble initializing @L152')", "('Import AECAV(0:19,24,27): 2025.01.05.1946:')");
@@ -273,17 +268,10 @@ void StartUp(std::int32_t Ut_) {
   Display(Ut_, Instructions);
 }
 
-enum class Entry { Move, Unreadable, Closed };
-
-Entry Prompt(std::int8_t& m) {
+MoveEntry Prompt(std::int8_t& m) {
   io::Write(Us, "(50('|'),/'input next move [-18:18] = ',\\)");
   io::FlushAll();  // the prompt must be on the screen before the wait for input
-  switch (ReadMoveEntry(m)) {
-    case MoveEntry::Number: return Entry::Move;
-    case MoveEntry::Unreadable: return Entry::Unreadable;
-    case MoveEntry::Closed: break;
-  }
-  return Entry::Closed;
+  return ReadMoveEntry(m);
 }
 
 }  // namespace
@@ -292,28 +280,28 @@ void SolveScramble(std::int32_t& Ut_) {
   StartUp(Ut_);
   std::int8_t m = 0;
   for (;;) {
-    if (Ut_ > 5) io::Write(Ut_, "(/,'cVAin = ',12x,a20))", {Letters(cVAin)});
+    if (io::Traces(Ut_)) io::Write(Ut_, "(/,'cVAin = ',12x,a20))", {Letters(cVAin)});
     Display(Ut_, ScrambleLines);
     CandidateTable(Ut_);
-    if (Ut_ < 6) return;
+    if (!io::Traces(Ut_)) return;
 
     // Wait for a move: 19 and refused entries ask again.
     for (;;) {
-      const Entry e = Prompt(m);
-      if (e == Entry::Closed) {
+      const MoveEntry e = Prompt(m);
+      if (e == MoveEntry::Closed) {
         // The end of the input ends the dialogue as move 0 does.
         io::WriteList(Us);
         FlushUt();
         return;
       }
-      if (e == Entry::Unreadable) continue;
-      if (Ut_ >= 7) io::Write(Ut_, "(50('|'),/,'Previous move [-18:18] =',i3)", {io::Item(m)});
+      if (e == MoveEntry::Unreadable) continue;
+      if (units::ReportIsFile(Ut_)) io::Write(Ut_, "(50('|'),/,'Previous move [-18:18] =',i3)", {io::Item(m)});
       FlushUt();
       if (Excluded(m)) continue;
       if (m == 0 || m < -18 || m >= 20) return;
       if (m == 19) {
         SolvedCheck(Us, false);
-        if (Ut_ >= 7) SolvedCheck(Ut_, true);
+        if (units::ReportIsFile(Ut_)) SolvedCheck(Ut_, true);
         continue;
       }
       break;

@@ -1,24 +1,96 @@
 #include "solve/zone_check.h"
 
+#include <cstdint>
+#include <string>
+
 namespace zq {
 
+namespace {
+
+std::string Str(long long v) { return std::to_string(v); }
+
+bool Refuse(std::string& why, std::string text) {
+  why = std::move(text);
+  return false;
+}
+
+bool IsCorner(std::int32_t L) { return L >= 1 && L <= 8; }
+
+// Locations the indexer withholds from every cell for a puzzle size and a
+// move count: the 2x2x2 keeps corners 1..7; a 3x3x3 list of 6 or 9 moves
+// (the "-" sides) never reaches 8, 16, 19 and 20.
+bool Withheld(std::int32_t L, std::int32_t RubSize, std::int32_t Ctot) {
+  if (RubSize == 2) return L >= 8;
+  if (RubSize == 3 && (Ctot == 6 || Ctot == 9)) return L == 8 || L == 16 || L == 19 || L == 20;
+  return false;
+}
+
+}  // namespace
+
 bool CheckZoneRecord(const EinRecord& zone, std::int32_t RubSize, std::string& why) {
-  if (zone.RubSize != RubSize) {
-    why = "its puzzle size is " + std::to_string(zone.RubSize) + ", the run's is " +
-          std::to_string(RubSize);
-    return false;
+  if (zone.RubSize != 2 && zone.RubSize != 3)
+    return Refuse(why, "its puzzle size is " + Str(zone.RubSize) + ", neither 2 nor 3");
+  if (zone.RubSize != RubSize)
+    return Refuse(why, "its puzzle size is " + Str(zone.RubSize) + ", the run's is " + Str(RubSize));
+  if (zone.Vtot < 1 || zone.Vtot > 20) return Refuse(why, "its cell count Vtot = " + Str(zone.Vtot) + " is outside 1..20");
+  if (zone.Ctot < 0 || zone.Ctot > 18) return Refuse(why, "its move count Ctot = " + Str(zone.Ctot) + " is outside 0..18");
+
+  // The index space of the cells as the indexer sees them from solved: each
+  // cell may take any location of its kind that no earlier cell holds and
+  // that is not withheld, 3 attitudes per corner location and 2 per edge.
+  bool taken[21] = {};
+  int freeCorners = 0, freeEdges = 0;
+  for (std::int32_t L = 1; L <= 20; ++L) {
+    if (Withheld(L, RubSize, zone.Ctot)) continue;
+    (IsCorner(L) ? freeCorners : freeEdges) += 1;
   }
+  // The 2x2x2's corner 8 is the reference: the indexer counts it with radix 1.
+  auto scanned = [&](std::int32_t L) { return !(RubSize == 2 && L == 8); };
+  std::int64_t space = 1;
+  for (int n = 1; n <= zone.Vtot; ++n) {
+    const std::int32_t L = zone.V[n];
+    const std::string cell = "V(" + Str(n) + ") = " + Str(L);
+    if (L < 1 || L > 20) return Refuse(why, "its cell " + cell + " is not a corner or edge home (1..20)");
+    if (taken[L]) return Refuse(why, "its cell " + cell + " repeats an earlier cell's home");
+    taken[L] = true;
+    if (!scanned(L)) continue;
+    if (Withheld(L, RubSize, zone.Ctot))
+      return Refuse(why, "its cell " + cell + " is a home the indexer withholds with " + Str(zone.Ctot) + " moves");
+    int& free = IsCorner(L) ? freeCorners : freeEdges;
+    const std::int64_t radix = (IsCorner(L) ? 3 : 2) * free;
+    free -= 1;
+    if (radix < 1)
+      return Refuse(why, "its cell " + cell + " finds no free location of its kind");
+    if (__builtin_mul_overflow(space, radix, &space))
+      return Refuse(why, "its " + Str(zone.Vtot) + " cells have more states than a 64-bit index can number");
+  }
+  // The table's own length is checked against Zonebimsize when it is read;
+  // an index the table does not reach gives no Discord.
+  if (zone.Zonebimsize < 1) return Refuse(why, "its Zonebimsize = " + Str(zone.Zonebimsize) + " names no table");
+  if (zone.ZoneFound < 1 || zone.ZoneFound > zone.Zonebimsize)
+    return Refuse(why, "its ZoneFound = " + Str(zone.ZoneFound) + " is outside 1.." + Str(zone.Zonebimsize));
+  if (zone.Mtot < 0 || zone.Mtot > 127)
+    return Refuse(why, "its deepest level Mtot = " + Str(zone.Mtot) + " is outside 0..127");
   return true;
 }
 
-bool CheckZoneTable(const EinRecord& zone, const std::int8_t* table, std::int64_t length,
-                    std::string& why) {
-  (void)table;
-  if (length != zone.Zonebimsize) {
-    why = "the table has " + std::to_string(length) + " entries, the record " +
-          std::to_string(zone.Zonebimsize);
-    return false;
+bool CheckZoneTable(const EinRecord& zone, const std::int8_t* table, std::int64_t length, std::string& why) {
+  if (length != zone.Zonebimsize)
+    return Refuse(why, "the table has " + Str(length) + " entries, the record " + Str(zone.Zonebimsize));
+  if (table == nullptr && length > 0) return Refuse(why, "the table is missing");
+  // Every entry is a distance 0..Mtot or -1 (never reached), and exactly
+  // ZoneFound of them are distances.
+  const std::int32_t Mtot = zone.Mtot;
+  std::int64_t found = 0;
+  for (std::int64_t k = 0; k < length; ++k) {
+    const std::int32_t v = table[k];
+    if (v == -1) continue;
+    if (v < 0 || v > Mtot)
+      return Refuse(why, "entry " + Str(k + 1) + " holds " + Str(v) + ", outside -1.." + Str(Mtot));
+    ++found;
   }
+  if (found != zone.ZoneFound)
+    return Refuse(why, "the table holds " + Str(found) + " distances, the record's ZoneFound says " + Str(zone.ZoneFound));
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "emulator/indexer.h"
 #include "emulator/print_sr.h"
 #include "io/io.h"
+#include "io/staging.h"
 #include "services/beamer.h"
 #include "services/clock.h"
 #include "services/report.h"
@@ -68,16 +70,16 @@ io::OpenSpec Direct(io::Status status, io::Action action, std::int64_t recl) {
 
 // Each result file is opened in one place, named after it.
 void OpenEinFile(int unit) {
-  io::Open(unit, Name(Ein.cEinBinary), Direct(io::Status::Replace, io::Action::Write, kEinBytes));
+  io::Open(unit, io::StageFile(Name(Ein.cEinBinary)), Direct(io::Status::Replace, io::Action::Write, kEinBytes));
 }
 void OpenRrtoSrForWriting(int unit, io::Action action) {
-  io::Open(unit, Name(Ein.cRrtoSrBinary), Direct(io::Status::Replace, action, kRrBytes));
+  io::Open(unit, io::StageFile(Name(Ein.cRrtoSrBinary)), Direct(io::Status::Replace, action, kRrBytes));
 }
 void OpenStateList(int unit) {
-  io::Open(unit, Name(Ein.cRrAsciiOut), {io::Status::Replace, io::Access::Sequential, io::Action::Write});
+  io::Open(unit, io::StageFile(Name(Ein.cRrAsciiOut)), {io::Status::Replace, io::Access::Sequential, io::Action::Write});
 }
 void OpenDistanceTable(int unit) {
-  io::Open(unit, Name(Ein.cRrtoDisBinary), Direct(io::Status::Replace, io::Action::Write, 1));
+  io::Open(unit, io::StageFile(Name(Ein.cRrtoDisBinary)), Direct(io::Status::Replace, io::Action::Write, 1));
 }
 
 // A 64-bit record value as the file holds it: little-endian bytes.
@@ -123,7 +125,7 @@ void ShowRecord(std::int32_t Ut, const SrRecord& sr, const Text<42>& label) {
 // The first three and the last three records of the search file.
 void ListSearchFile(std::int32_t Ut) {
   const int unit = Unit(kSrUnit);
-  io::Open(unit, Name(Ein.cSrBinary), Direct(io::Status::Old, io::Action::Read, kSrBytes));
+  io::Open(unit, io::StagedOrFinal(Name(Ein.cSrBinary)), Direct(io::Status::Old, io::Action::Read, kSrBytes));
   std::array<std::uint8_t, kSrBytes> bytes{};
   SrRecord sr{};
   Text<42> label{};
@@ -286,7 +288,7 @@ void PopulateClosing(std::int32_t Ut) {
 void FillRrtoSrFromFiles(std::int32_t Ut) {
   PopulateOpening(Ut);
   const int unit = Unit(kOutUnit);
-  io::Open(unit, Name(Ein.cRrtoSrBinary), Direct(io::Status::Old, io::Action::ReadWrite, kRrBytes));
+  io::Open(unit, io::StagedOrFinal(Name(Ein.cRrtoSrBinary)), Direct(io::Status::Old, io::Action::ReadWrite, kRrBytes));
   std::array<std::uint8_t, kRrBytes> value{};
   EachSearchBlock([&](std::int64_t first, std::int64_t count, const std::uint8_t* records) {
     for (std::int64_t j = 0; j < count; ++j) {
@@ -397,7 +399,7 @@ void ShowIndexedRecord(std::int32_t Ut, int srUnit, std::int64_t r) {
 // The distance table and the state list, record by record through the files.
 void ListAndDistancesFromFiles(std::int32_t Ut, int listUnit, int disUnit, int srUnit) {
   const int rrUnit = Unit(kRrUnit);
-  io::Open(rrUnit, Name(Ein.cRrtoSrBinary), Direct(io::Status::Old, io::Action::Read, kRrBytes));
+  io::Open(rrUnit, io::StagedOrFinal(Name(Ein.cRrtoSrBinary)), Direct(io::Status::Old, io::Action::Read, kRrBytes));
   std::vector<std::uint8_t> rrBlock(static_cast<std::size_t>(kBlock * kRrBytes));
   std::vector<std::uint8_t> disBlock(static_cast<std::size_t>(kBlock));
   std::array<std::uint8_t, kSrBytes> bytes{};
@@ -506,9 +508,9 @@ void GatherListSlots(Team& team, ListSlots& slots) {
     }
   });
 
-  const std::string name = Name(Ein.cSrBinary);
+  const std::string name = io::StagedOrFinal(Name(Ein.cSrBinary));
   const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) io::Stop("Export: cannot open " + name + " to read its records back.");
+  if (fd < 0) io::Abort("open failed on " + name + ": " + std::strerror(errno), 2);
   std::atomic<std::int64_t> nextBlock{0};
   std::atomic<bool> failed{false};
   team.Run([&](unsigned) {
@@ -558,7 +560,7 @@ void GatherListSlots(Team& team, ListSlots& slots) {
     }
   });
   close(fd);
-  if (failed) io::Stop("Export: cannot read the records of " + name + " back.");
+  if (failed) io::Abort("read failed on " + name + ": its records cannot be read back", 2);
 }
 
 }  // namespace
@@ -722,6 +724,9 @@ void ExportResults(std::int32_t Ut_) {
     ExportListAndDistances(Ut_, false, nullptr);
   }
   Found.Release();
+  // Every file is whole: into place, the record that names the others last.
+  io::CommitStaged({Name(Ein.cSrBinary), Name(Ein.cRrtoSrBinary), Name(Ein.cRrAsciiOut), Name(Ein.cRrtoDisBinary),
+                    Name(Ein.cEinBinary)});
   Completion(io::kConsoleOut, Ut_);
   if (ReportIsFile(Ut_)) {
     Completion(Ut_, Ut_);

@@ -17,6 +17,7 @@
 #include "emulator/indexer.h"
 #include "emulator/print_sr.h"
 #include "io/io.h"
+#include "io/staging.h"
 #include "services/beamer.h"
 #include "services/clock.h"
 #include "services/report.h"
@@ -240,7 +241,7 @@ void OpenSearchFile(std::int32_t Ut, double& levelRate, double& runRate) {
   if (filesize < 0) io::Stop("Sr.bim is unopenable when <0, @L178.");
 
   const int unit = io::JobUnit(kSrUnit);
-  io::Open(unit, Trim(Ein.cSrBinary), {io::Status::Replace, io::Access::Direct, io::Action::ReadWrite, kSrBytes});
+  io::Open(unit, io::StageFile(Trim(Ein.cSrBinary)), {io::Status::Replace, io::Access::Direct, io::Action::ReadWrite, kSrBytes});
   std::array<std::uint8_t, kSrBytes> bytes{};
   PackSr(run.Srseed, bytes.data());
   io::WriteRecord(unit, 1, bytes);
@@ -452,7 +453,7 @@ void LevelLoop(std::int32_t Ut, std::int32_t Mmax, double& levelRate, double& ru
         // its own: the unit hands over what it holds and is opened again
         // once the levels are done.
         io::Close(io::JobUnit(kSrUnit));
-        team = std::make_unique<ParallelLevels>(threads, run.tables, nRaccum8, Found, std::string(Trim(Ein.cSrBinary)));
+        team = std::make_unique<ParallelLevels>(threads, run.tables, nRaccum8, Found, io::StagedOrFinal(Trim(Ein.cSrBinary)));
       }
       const LevelRow level = NSEQS[L];
       const LevelBar bar{level.n1st, level.count, level.count > 80 ? level.count / 80 : 0};
@@ -474,7 +475,7 @@ void LevelLoop(std::int32_t Ut, std::int32_t Mmax, double& levelRate, double& ru
   if (team) {
     team->Flush();
     team.reset();
-    io::Open(io::JobUnit(kSrUnit), Trim(Ein.cSrBinary),
+    io::Open(io::JobUnit(kSrUnit), io::StagedOrFinal(Trim(Ein.cSrBinary)),
              {io::Status::Old, io::Access::Direct, io::Action::ReadWrite, kSrBytes});
   }
   LastLevel = L;

@@ -71,7 +71,7 @@ ParallelLevels::ParallelLevels(unsigned threads, const ExpansionTables& tables, 
   readFd_ = open(name_.c_str(), O_RDONLY | O_CLOEXEC);
   writeFd_ = open(name_.c_str(), O_WRONLY | O_CLOEXEC);
   if (readFd_ < 0 || writeFd_ < 0) {
-    io::Stop("MinStepSolver: cannot open " + name_ + " again for the search's threads: " + std::strerror(errno));
+    io::Abort("open failed on " + name_ + " (again, for the search's threads): " + std::strerror(errno), 2);
   }
   // Buckets are whole runs of 2^shift log words, so that each word has one
   // owner. With very many threads the lists per member and bucket are
@@ -149,7 +149,7 @@ void ParallelLevels::StopOnFailure() {
     std::lock_guard<std::mutex> lock(mutex_);
     why = failure_;
   }
-  if (!why.empty()) io::Stop("MinStepSolver: cannot write the records of " + name_ + ": " + why);
+  if (!why.empty()) io::Abort("write failed on " + name_ + ": " + why, 2);
 }
 
 void ParallelLevels::Flush() {
@@ -216,7 +216,7 @@ std::optional<std::int64_t> ParallelLevels::Expand(std::int32_t L, const LevelRo
       }
     });
     for (unsigned m = 0; m < M; ++m) {
-      if (readFailed_[m]) io::Stop("MinStepSolver: cannot read the records of " + name_ + " back.");
+      if (readFailed_[m]) io::Abort("read failed on " + name_ + ": its records cannot be read back", 2);
       if (bad_[m]) return bad_[m];
     }
 

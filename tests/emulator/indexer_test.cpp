@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "emulator/indexer.h"
+#include "emulator/model_check.h"
 #include "io/io.h"
 #include "model_fixture.h"
 
@@ -318,6 +319,12 @@ TEST_F(IndexerTest, SilentPathEqualsTracedPath) {
 // location): the radices then depend on where the earlier cells are, and the
 // silent path must still agree with the traced one.
 TEST_F(IndexerTest, SilentPathEqualsTracedPathWithUnevenLocations) {
+  // Such a table disagrees with the move table on purpose: the load checks
+  // that refuse it in a run stand aside here.
+  struct ChecksOff {
+    ChecksOff() { zq::SetCellRecordChecks(false); }
+    ~ChecksOff() { zq::SetCellRecordChecks(true); }
+  } checksOff;
   std::vector<std::string> lines = Lines(ReadFile("Data-Indexer.txt"));
   const int s3 = 5 + 8 + 2 + 12 + 4 + 8 + 2 + 12 + 5;  // line (from 0) of home 1 in section 3
   for (const int home : {2, 9}) {

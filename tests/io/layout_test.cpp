@@ -85,6 +85,39 @@ TEST(LayoutWrite, ValuesBeyondTheItemsRevertToTheRightmostGroup) {
   });
 }
 
+TEST(LayoutWrite, NestedGroupsOfOneItem) {
+  CheckAll({
+      // A group of one item inside another: six values a pass, then the reversion.
+      {"(2(3(i2)))", {Item::Ints(kOneTo30, 8)}, " 1 2 3 4 5 6\n 7 8"},
+      {"(2(3(i2)),'end')", {Item::Ints(kOneTo30, 4)}, " 1 2 3 4"},
+      {"(2(3(i2)),'end')", {Item::Ints(kOneTo30, 6)}, " 1 2 3 4 5 6end"},
+      // The text before each value is written before the value is looked for.
+      {"(2(2('ab',i1)))", {Item::Ints(kOneTo30, 5)}, "ab1ab2ab3ab4\nab5ab"},
+      {"(2(2('ab',i1)))", {}, "ab"},
+      {"(3'ab',i2)", {7}, "ababab 7"},
+  });
+}
+
+TEST(LayoutWrite, TextsTooLongToRideAlongAreWrittenAsTheyStand) {
+  const std::string x200(200, 'x');
+  const std::string x300(300, 'x');
+  const std::string b100(100, ' ');
+  struct Long {
+    std::string layout;
+    std::vector<Item> items;
+    std::string expected;
+  };
+  const Long cases[] = {
+      {"('" + x300 + "',i3)", {7}, x300 + "  7"},
+      {"('" + x300 + "',i3)", {}, x300},
+      {"('" + x200 + "',100x,i2)", {7}, x200 + b100 + " 7"},
+      {"('" + x200 + "',100x,:,i2)", {}, x200 + b100},
+  };
+  for (const Long& c : cases) {
+    EXPECT_EQ(Format(c.layout, std::span<const Item>(c.items)), c.expected) << "layout " << c.layout.substr(0, 40);
+  }
+}
+
 TEST(LayoutWrite, ItemsRunningOutAndColons) {
   CheckAll({
       {"(i2,'x',i2,'y')", {1}, " 1x"},
@@ -293,18 +326,19 @@ TEST(LayoutParse, MalformedLayoutsNameTheFaultAndColumn) {
   }
 }
 
-TEST(LayoutParse, StepsAndReversionPoint) {
+TEST(LayoutParse, OpsAndReversionPoint) {
   Layout l;
   std::string error;
   ASSERT_TRUE(ParseLayout("( :,i2, 23(',',i2))", l, error)) << error;
   // The group of one item becomes that item, 23 times, each after its ','.
-  ASSERT_EQ(l.steps.size(), 3u);
-  EXPECT_EQ(l.steps[0].kind, StepKind::Colon);
-  EXPECT_EQ(l.steps[1].kind, StepKind::Int);
-  EXPECT_EQ(l.steps[2].kind, StepKind::Int);
-  EXPECT_EQ(l.steps[2].repeat, 23);
-  EXPECT_TRUE(l.steps[2].each);
-  EXPECT_EQ(l.texts.substr(static_cast<std::size_t>(l.steps[2].arg), static_cast<std::size_t>(l.steps[2].len)), ",");
+  ASSERT_EQ(l.ops.size(), 4u);
+  EXPECT_EQ(l.ops[0].code, OpCode::Colon);
+  EXPECT_EQ(l.ops[1].edit, EditKind::Int);
+  EXPECT_EQ(l.ops[2].edit, EditKind::Int);
+  EXPECT_EQ(l.ops[2].repeat, 23);
+  EXPECT_TRUE(l.ops[2].each);
+  EXPECT_EQ(l.texts.substr(l.ops[2].arg, l.ops[2].len), ",");
+  EXPECT_EQ(l.ops[3].code, OpCode::End);
   EXPECT_EQ(l.revert, 2);
   EXPECT_TRUE(l.revert_has_data);
   ASSERT_TRUE(ParseLayout("(i2,3('x'))", l, error));
@@ -312,11 +346,11 @@ TEST(LayoutParse, StepsAndReversionPoint) {
   EXPECT_FALSE(l.revert_has_data);
   // Groups of more than one item keep their Open and Close, pointing at each other.
   ASSERT_TRUE(ParseLayout("('a',2(i2,'b'),i1)", l, error));
-  ASSERT_EQ(l.steps.size(), 6u);
-  EXPECT_EQ(l.steps[1].kind, StepKind::Open);
-  EXPECT_EQ(l.steps[1].arg, 4);
-  EXPECT_EQ(l.steps[4].kind, StepKind::Close);
-  EXPECT_EQ(l.steps[4].arg, 1);
+  ASSERT_EQ(l.ops.size(), 7u);
+  EXPECT_EQ(l.ops[1].code, OpCode::Open);
+  EXPECT_EQ(l.ops[1].arg, 4u);
+  EXPECT_EQ(l.ops[4].code, OpCode::Close);
+  EXPECT_EQ(l.ops[4].arg, 1u);
   EXPECT_EQ(l.revert, 1);
 }
 

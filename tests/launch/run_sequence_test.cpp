@@ -124,18 +124,18 @@ TEST(RunSequence, MissingConfigurationFilesGiveTheirMessages) {
     EXPECT_NE(Find(con, "Ein%cTitle        = from default"), std::string::npos);
   }
   {
-    TempDir dir;  // ZQ3.ini names a file that is not there
+    TempDir dir;  // ZQ3.ini names a file that is not there: the run goes on, then exits 3
     WriteFile(dir.file("ZQ3.ini"), "missing.nml\n");
     const zqtest::RunResult r = RunProgram(dir.path(), "\n");
-    ASSERT_EQ(r.exit_code, 0) << r.out;
+    ASSERT_EQ(r.exit_code, 3) << r.out;
     EXPECT_NE(Find(Lines(r.out), "ReadYourNml(): Didn`t find `EnvNml` @L704."), std::string::npos) << r.out;
   }
   {
-    TempDir dir;  // an empty ZQ3.ini is a read failure: pause, default name
+    TempDir dir;  // an empty ZQ3.ini is a read failure: pause, default name, exit 3
     WriteFile(dir.file("ZQ3.ini"), "");
     WriteFile(dir.file("ZQ-RC-R3-Scrambler.nml"), "&NnNml /\n");
     const zqtest::RunResult r = RunProgram(dir.path(), "\n\n");
-    ASSERT_EQ(r.exit_code, 0) << r.out;
+    ASSERT_EQ(r.exit_code, 3) << r.out;
     const std::vector<std::string> con = Lines(r.out);
     EXPECT_NE(Find(con, "Error reading `ZQ3.ini` file. Press enter to continue."), std::string::npos) << r.out;
     EXPECT_NE(Find(con, "ReadYourNml(): reading ZQ-RC-R3-Scrambler.nml"), std::string::npos);
@@ -156,6 +156,8 @@ struct FaultyNamelist {
   const char* kept;  // a report line showing what was assigned before the fault
 };
 
+// The run goes on with what was read, and its exit status (3) says that the
+// configuration could not be read whole.
 TEST(RunSequence, FaultyNamelistsPauseAndTheRunGoesOn) {
   const std::vector<FaultyNamelist> cases = {
       {"unknown name", "&NnNml Ein%cTitle = 'before', Ein%NoSuch = 3 /\n", "Ein%cTitle        = before"},
@@ -171,7 +173,7 @@ TEST(RunSequence, FaultyNamelistsPauseAndTheRunGoesOn) {
     TempDir dir;
     Configure(dir, c.text);
     const zqtest::RunResult r = RunProgram(dir.path(), "\n\n");
-    EXPECT_EQ(r.exit_code, 0) << c.what << "\n" << r.out;
+    EXPECT_EQ(r.exit_code, 3) << c.what << "\n" << r.out;
     const std::vector<std::string> con = Lines(r.out);
     EXPECT_NE(Find(con, "Error reading  NnNml @L699. Press enter to continue."), std::string::npos)
         << c.what << "\n" << r.out;
@@ -215,7 +217,9 @@ TEST(RunSequence, ConfigurationAJobCannotRunIsRefusedWithItsField) {
     Configure(dir, nml + "\n");
     const zqtest::RunResult r = RunProgram(dir.path(), "\n");
     EXPECT_EQ(r.exit_code, 1) << nml << "\n" << r.out;
-    EXPECT_NE(r.out.find("Configuration refused: " + field + " is outside"), std::string::npos) << nml << "\n" << r.out;
+    // The program's own diagnostic: on the error stream.
+    EXPECT_NE(r.err.find("zq-rc: Configuration refused: " + field + " is outside"), std::string::npos)
+        << nml << "\n" << r.err;
     EXPECT_EQ(r.out.find("End:"), std::string::npos) << nml;
   }
 }

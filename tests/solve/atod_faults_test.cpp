@@ -111,6 +111,9 @@ TEST_F(AtoDFaultTest, AnIndexBeyondTheTableGivesMinusOne) {
   WriteFile(Dir().file("Small-RrToDis.bim"), table.substr(0, 10));
   zq::EinRecord e = ReadZoneRecord(Dir(), "Pocket3");
   e.Zonebimsize = 10;
+  // The distances among those ten entries: a table holds as many as its record says.
+  e.ZoneFound = 0;
+  for (int k = 0; k < 10; ++k) e.ZoneFound += table[static_cast<std::size_t>(k)] >= 0 ? 1 : 0;
   zq::SetText(e.cRrtoDisBinary, "Small-RrToDis.bim");
   WriteZoneRecord(Dir().file("Small-Ein.bim"), e);
   LoadWithSecond("Small-Ein.bim");

@@ -1,0 +1,125 @@
+// The path finder over random scrambles, at one thread and at many:
+//   build/bench_path FOLDER [COUNT] [THREADS]
+// FOLDER is a solver folder (its configuration, the data files, the zone
+// files); each of COUNT (default 100) random 40-move scrambles replaces the
+// configured state. Prints, per stage, the median and worst time, path length
+// and nodes, and the same for the whole search, at 1 thread and at THREADS
+// (default: every core).
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "path/path_finder.h"
+#include "services/threads.h"
+
+namespace {
+
+using zq::path::FaceOf;
+
+struct Figures {
+  std::vector<double> seconds;
+  std::vector<double> lengths;
+  std::vector<double> nodes;
+};
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+double Worst(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
+
+void Print(const char* what, const Figures& f) {
+  std::printf("  %-8s time median %9.4f s worst %9.4f s | length median %4.0f worst %4.0f | nodes median %12.0f worst %12.0f\n",
+              what, Median(f.seconds), Worst(f.seconds), Median(f.lengths), Worst(f.lengths), Median(f.nodes),
+              Worst(f.nodes));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || chdir(argv[1]) != 0) {
+    std::fprintf(stderr, "usage: bench_path FOLDER [COUNT] [THREADS]\n");
+    return 2;
+  }
+  const int count = argc > 2 ? std::atoi(argv[2]) : 100;
+  const unsigned many = argc > 3 ? static_cast<unsigned>(std::atoi(argv[3])) : zq::AvailableCores();
+
+  const auto began = std::chrono::steady_clock::now();
+  zq::path::Problem p;
+  std::string why;
+  if (!zq::path::LoadProblem(p, why)) {
+    std::fprintf(stderr, "bench_path: %s\n", why.c_str());
+    return 2;
+  }
+  const double load = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  std::printf("%s: %zu zones in %zu stages, loaded in %.3f s; %d scrambles of 40 moves; %u cores available\n",
+              argv[1], p.zones.size(), p.stages.size(), load, count, zq::AvailableCores());
+
+  // The scrambles: random moves, no two in a row on one face; the 2x2x2 turns
+  // its "-" sides only.
+  std::mt19937 rng(40);
+  std::vector<int> moves;
+  for (int m = 1; m <= 18; ++m)
+    if (p.rubSize == 3 || FaceOf(m) % 2 == 0) moves.push_back(m);
+  std::vector<zq::path::State> starts;
+  for (int k = 0; k < count; ++k) {
+    zq::path::State s{};
+    for (int L = 0; L < p.vtot && L < zq::path::kCells; ++L) s[L] = 1;
+    int face = -1;
+    for (int n = 0; n < 40;) {
+      const int m = moves[rng() % moves.size()];
+      if (FaceOf(m) == face) continue;
+      zq::path::State t;
+      p.Apply(s, m, t);
+      s = t;
+      face = FaceOf(m);
+      ++n;
+    }
+    starts.push_back(s);
+  }
+
+  for (unsigned threads : {1u, many}) {
+    std::vector<Figures> stages(p.stages.size());
+    Figures whole;
+    std::vector<int> asLongAsBound(p.stages.size(), 0);
+    for (const zq::path::State& s : starts) {
+      p.start = s;
+      zq::path::Limits limits;
+      limits.threads = threads;
+      const auto t0 = std::chrono::steady_clock::now();
+      const zq::path::Result r = zq::path::FindPath(p, limits);
+      const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      if (r.outcome != zq::path::Outcome::kSolved) {
+        std::fprintf(stderr, "bench_path: a scramble was not solved: %s\n", r.message.c_str());
+        return 1;
+      }
+      double nodes = 0;
+      for (std::size_t k = 0; k < r.stages.size(); ++k) {
+        stages[k].seconds.push_back(r.stages[k].seconds);
+        stages[k].lengths.push_back(r.stages[k].length);
+        stages[k].nodes.push_back(static_cast<double>(r.stages[k].nodes));
+        nodes += static_cast<double>(r.stages[k].nodes);
+        asLongAsBound[k] += r.stages[k].length == r.stages[k].startBound;
+      }
+      whole.seconds.push_back(t);
+      whole.lengths.push_back(static_cast<double>(r.path.size()));
+      whole.nodes.push_back(nodes);
+    }
+    std::printf("%u thread%s:\n", threads, threads == 1 ? "" : "s");
+    for (std::size_t k = 0; k < stages.size(); ++k) {
+      char name[32];
+      std::snprintf(name, sizeof name, "stage %zu", k + 1);
+      Print(name, stages[k]);
+      std::printf("           %d of %d paths as long as the stage's starting bound\n", asLongAsBound[k], count);
+    }
+    Print("all", whole);
+    std::fflush(stdout);
+  }
+  return 0;
+}

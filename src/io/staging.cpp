@@ -1,0 +1,373 @@
+// Staged result files, the name-root lock and the stop signals.
+//
+// The table of staged files is read by a signal handler, so it is made of
+// fixed character arrays, and each entry's state is published after its
+// names are in place; the handler uses only system calls that are safe there
+// (unlink, access, write, _exit).
+#include "io/staging.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "io/units.h"
+
+namespace zq::io {
+
+namespace {
+
+constexpr std::size_t kMaxName = 1024;  // names are 60-character fields; room to spare
+constexpr int kMaxFiles = 16;
+
+enum FileState : int { kUnused = 0, kDeclared, kStaged, kCommitted };
+
+struct StagedEntry {
+  char final_name[kMaxName];
+  char temp_name[kMaxName];
+  volatile std::sig_atomic_t state;
+};
+
+struct Staging {
+  StagedEntry files[kMaxFiles];
+  volatile std::sig_atomic_t count;
+  pid_t owner;                       // the process that staged them (a forked child leaves them)
+  char lock_name[kMaxName];
+  int lock_fd;
+  pid_t lock_owner;
+  bool at_exit_set;
+};
+
+Staging staging{{}, 0, 0, {}, -1, 0, false};
+
+// Signals held off while the table or the disk is between two consistent states.
+class HoldSignals {
+ public:
+  HoldSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, &old_);
+  }
+  ~HoldSignals() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+  HoldSignals(const HoldSignals&) = delete;
+  HoldSignals& operator=(const HoldSignals&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+// ---- pieces that are safe in a signal handler
+
+// A message built in a fixed buffer and written with one system call.
+struct SafeLine {
+  char text[4096];
+  std::size_t n = 0;
+  void Add(const char* s) {
+    while (*s != '\0' && n + 1 < sizeof text) text[n++] = *s++;
+  }
+  void Emit() {
+    Add("\n");
+    std::size_t done = 0;
+    while (done < n) {
+      const ssize_t k = ::write(2, text + done, n - done);
+      if (k <= 0) {
+        if (k < 0 && errno == EINTR) continue;
+        break;
+      }
+      done += static_cast<std::size_t>(k);
+    }
+    n = 0;
+  }
+};
+
+bool Mine(pid_t owner) { return owner != 0 && owner == ::getpid(); }
+
+void DropLock() {
+  if (staging.lock_fd >= 0 && Mine(staging.lock_owner)) {
+    // Removed while still held: a run that opened it meanwhile finds it gone
+    // and makes a new one (see LockNameRoot).
+    ::unlink(staging.lock_name);
+    ::close(staging.lock_fd);
+  }
+  staging.lock_fd = -1;
+}
+
+void Discard(bool interrupted) {
+  SafeLine line;
+  if (interrupted) {
+    line.Add("zq-rc: interrupted");
+    line.Emit();
+  }
+  if (!Mine(staging.owner)) return;
+  const int count = staging.count;
+  bool removed = false;
+  for (int i = 0; i < count; ++i) {
+    StagedEntry& e = staging.files[i];
+    if (e.state != kStaged) continue;
+    ::unlink(e.temp_name);
+    e.state = kDeclared;
+    line.Add(removed ? ", " : "zq-rc: removed the unfinished ");
+    line.Add(e.temp_name);
+    removed = true;
+  }
+  if (!removed) return;
+  line.Emit();
+  bool any = false;
+  for (int i = 0; i < count; ++i) {
+    const StagedEntry& e = staging.files[i];
+    if (e.state == kCommitted || ::access(e.final_name, F_OK) != 0) continue;
+    line.Add(any ? ", " : "zq-rc: left as an earlier run wrote them: ");
+    line.Add(e.final_name);
+    any = true;
+  }
+  if (any) line.Emit();
+  bool committed = false;
+  for (int i = 0; i < count; ++i) {
+    const StagedEntry& e = staging.files[i];
+    if (e.state != kCommitted) continue;
+    line.Add(committed ? ", " : "zq-rc: put in place by this run: ");
+    line.Add(e.final_name);
+    committed = true;
+  }
+  if (committed) line.Emit();
+  if (!any && !committed) {
+    line.Add("zq-rc: no result file of this set is left");
+    line.Emit();
+  }
+}
+
+void OnStopSignal(int sig) {
+  Discard(true);
+  DropLock();
+  ::_exit(128 + sig);
+}
+
+void AtExit() {
+  Discard(false);
+  DropLock();
+}
+
+void EnsureAtExit() {
+  if (!staging.at_exit_set) {
+    staging.at_exit_set = true;
+    std::atexit(AtExit);
+  }
+}
+
+// ---- the table
+
+StagedEntry* Find(std::string_view final_name) {
+  for (int i = 0; i < staging.count; ++i) {
+    StagedEntry& e = staging.files[i];
+    if (final_name == e.final_name) return &e;
+  }
+  return nullptr;
+}
+
+std::string_view NameOf(std::string_view name) {
+  std::size_t n = name.size();
+  while (n > 0 && (name[n - 1] == ' ' || name[n - 1] == '\0')) --n;
+  return name.substr(0, n);
+}
+
+StagedEntry& Declare(std::string_view final_name) {
+  if (!Mine(staging.owner)) {
+    // A forked child (or the first use): the table starts afresh for this process.
+    staging.count = 0;
+    staging.owner = ::getpid();
+  }
+  EnsureAtExit();
+  if (StagedEntry* e = Find(final_name)) return *e;
+  if (staging.count >= kMaxFiles) Fail("open", 0, "more than 16 result files staged at once");
+  if (final_name.size() + kPartSuffix.size() >= kMaxName)
+    FailLine("zq-rc: the result file name " + std::string(final_name.substr(0, 80)) + "... is too long");
+  StagedEntry& e = staging.files[staging.count];
+  std::memcpy(e.final_name, final_name.data(), final_name.size());
+  e.final_name[final_name.size()] = '\0';
+  std::memcpy(e.temp_name, final_name.data(), final_name.size());
+  std::memcpy(e.temp_name + final_name.size(), kPartSuffix.data(), kPartSuffix.size());
+  e.temp_name[final_name.size() + kPartSuffix.size()] = '\0';
+  e.state = kDeclared;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  staging.count = staging.count + 1;
+  return e;
+}
+
+bool SyncFile(const char* name, std::string& err) {
+  const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    err = SystemError(errno);
+    return false;
+  }
+  const bool ok = ::fsync(fd) == 0 || errno == EINVAL;  // a file system without fsync has nothing to flush
+  if (!ok) err = SystemError(errno);
+  ::close(fd);
+  return ok;
+}
+
+std::string FolderOf(const char* name) {
+  const char* slash = std::strrchr(name, '/');
+  if (slash == nullptr) return ".";
+  if (slash == name) return "/";
+  return std::string(name, static_cast<std::size_t>(slash - name));
+}
+
+void SyncFolder(const char* name) {
+  // The renames reach the disk with the folder; a folder that cannot be
+  // opened for that is left to the system's own write-back.
+  const int fd = ::open(FolderOf(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+bool CommitFailure(IoStatus* st, const char* file, const std::string& what, const std::string& err) {
+  const std::string detail = what + " " + file + ": " + err;
+  if (st != nullptr) {
+    st->failed = true;
+    st->eof = false;
+    st->message = detail;
+    return false;
+  }
+  FailLine("zq-rc: putting the result files in place failed: " + detail);
+}
+
+}  // namespace
+
+void DeclareResults(std::initializer_list<std::string_view> finals) {
+  HoldSignals hold;
+  for (std::string_view f : finals) {
+    const std::string_view name = NameOf(f);
+    if (!name.empty()) Declare(name);
+  }
+}
+
+std::string StageFile(std::string_view final_in) {
+  const std::string_view final_name = NameOf(final_in);
+  if (final_name.empty()) return std::string();
+  HoldSignals hold;
+  StagedEntry& e = Declare(final_name);
+  if (e.state != kStaged) {
+    ::unlink(e.temp_name);  // what a killed run left under this name
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    e.state = kStaged;
+  }
+  return e.temp_name;
+}
+
+std::string StagedOrFinal(std::string_view final_in) {
+  const std::string_view final_name = NameOf(final_in);
+  if (Mine(staging.owner)) {
+    if (const StagedEntry* e = Find(final_name); e != nullptr && e->state == kStaged) return e->temp_name;
+  }
+  return std::string(final_name);
+}
+
+bool CommitStaged(std::initializer_list<std::string_view> order, IoStatus* st) {
+  if (!Mine(staging.owner)) return true;
+  StagedEntry* list[kMaxFiles];
+  int n = 0;
+  for (std::string_view f : order) {
+    StagedEntry* e = Find(NameOf(f));
+    if (e != nullptr && e->state == kStaged && n < kMaxFiles) list[n++] = e;
+  }
+  if (n == 0) return true;
+  // Everything written so far reaches the operating system first.
+  FlushEverything(true);
+  std::string err;
+  for (int i = 0; i < n; ++i) {
+    if (!SyncFile(list[i]->temp_name, err)) return CommitFailure(st, list[i]->temp_name, "flushing", err);
+  }
+  HoldSignals hold;
+  // The last file describes the others: the earlier run's copy goes first,
+  // so that no moment shows it beside this run's files.
+  if (::unlink(list[n - 1]->final_name) != 0 && errno != ENOENT)
+    return CommitFailure(st, list[n - 1]->final_name, "removing the earlier", SystemError(errno));
+  for (int i = 0; i < n; ++i) {
+    StagedEntry& e = *list[i];
+    if (::rename(e.temp_name, e.final_name) != 0) return CommitFailure(st, e.temp_name, "renaming", SystemError(errno));
+    e.state = kCommitted;
+  }
+  SyncFolder(list[n - 1]->final_name);
+  return true;
+}
+
+void DiscardStaged() {
+  HoldSignals hold;
+  Discard(false);
+}
+
+bool LockNameRoot(std::string_view root, std::string& why) {
+  const std::string name = std::string(NameOf(root)) + ".lock";
+  if (name.size() >= kMaxName) {
+    why = "the name root is too long for a lock file";
+    return false;
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      const std::string err = SystemError(errno);
+      ErrorRaw("zq-rc: no lock on the name root (" + name + ": " + err + "); going on without one\n");
+      return true;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int e = errno;
+      ::close(fd);
+      if (e == EINTR) continue;
+      if (e == EWOULDBLOCK) {
+        why = "another run of the name root " + std::string(NameOf(root)) + " holds " + name +
+              "; this run stops without touching its files";
+        return false;
+      }
+      ErrorRaw("zq-rc: no lock on the name root (" + name + ": " + SystemError(e) + "); going on without one\n");
+      return true;
+    }
+    // The holder before us may have removed the file after we opened it:
+    // then the lock is on a file nobody else will find, and we start again.
+    struct stat held {}, now {};
+    if (::fstat(fd, &held) == 0 && ::stat(name.c_str(), &now) == 0 && held.st_ino == now.st_ino &&
+        held.st_dev == now.st_dev) {
+      HoldSignals hold;
+      std::memcpy(staging.lock_name, name.c_str(), name.size() + 1);
+      staging.lock_fd = fd;
+      staging.lock_owner = ::getpid();
+      EnsureAtExit();
+      return true;
+    }
+    ::close(fd);
+  }
+  why = "the lock file " + name + " keeps changing";
+  return false;
+}
+
+void InstallStopSignals() {
+  struct sigaction sa {};
+  sa.sa_handler = OnStopSignal;
+  sigemptyset(&sa.sa_mask);
+  sigaddset(&sa.sa_mask, SIGINT);
+  sigaddset(&sa.sa_mask, SIGTERM);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
+void ResetStaging() {
+  HoldSignals hold;
+  staging.count = 0;
+  staging.owner = 0;
+  if (staging.lock_fd >= 0 && Mine(staging.lock_owner)) ::close(staging.lock_fd);
+  staging.lock_fd = -1;
+  staging.lock_owner = 0;
+}
+
+}  // namespace zq::io

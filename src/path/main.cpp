@@ -1,0 +1,178 @@
+// zq-path: run in a solver's working folder, prints on standard output one
+// line of signed move numbers that take the configured state to one in which
+// every zone's Discord is 0, in the form the dialogue takes them (one per
+// prompt, in that order). Statistics and messages go to the error stream.
+//
+// Exit status: 0 every zone reached 0; 1 a limit stopped the search (the line
+// then holds the moves of the finished stages); 2 bad input.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "path/path_finder.h"
+#include "services/threads.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: zq-path [--max-length N] [--time-limit SECONDS]\n"
+    "\n"
+    "Run in a solver's working folder (ZQ3.ini, its namelist with Ein%iType 4,\n"
+    "the data files and the zone files). Prints one line: the signed move numbers,\n"
+    "separated by one blank, that take Ein%VA to a state where every zone's\n"
+    "Discord is 0; typed one per prompt into the dialogue in that order, they\n"
+    "solve it. An already solved state prints an empty line.\n"
+    "\n"
+    "  --max-length N        the longest path a stage may take (default 30)\n"
+    "  --time-limit SECONDS  stop after this long and print the moves found so far\n"
+    "  --help                this text\n"
+    "\n"
+    "ZQ_THREADS sets the number of threads (unset or 0: every core).\n"
+    "Exit status: 0 solved; 1 a limit stopped it; 2 bad input.\n";
+
+// Set once the run has its answer: an ending before that (a data file that
+// stops the run on the way in) is bad input, whatever status it asked for.
+bool gAnswered = false;
+int gOut = -1;  // the original standard output: only the answer goes there
+
+void EndAsBadInput() {
+  if (!gAnswered) {
+    std::fflush(stderr);
+    ::_exit(2);
+  }
+}
+
+void Say(const std::string& text) { std::fprintf(stderr, "zq-path: %s\n", text.c_str()); }
+
+[[noreturn]] void Refuse(const std::string& text) {
+  Say(text);
+  gAnswered = true;
+  std::exit(2);
+}
+
+bool WholeNumber(std::string_view text, long lo, long hi, long& value) {
+  if (text.empty() || text.size() > 9) return false;
+  value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  return value >= lo && value <= hi;
+}
+
+bool Seconds(const char* text, double& value) {
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtod(text, &end);
+  return end != text && *end == '\0' && errno == 0 && value > 0 && value <= 1e7;
+}
+
+void PrintLine(const std::vector<int>& path) {
+  std::string line;
+  for (std::size_t k = 0; k < path.size(); ++k) {
+    if (k > 0) line += ' ';
+    line += std::to_string(path[k]);
+  }
+  line += '\n';
+  std::size_t done = 0;
+  while (done < line.size()) {
+    const ssize_t n = ::write(gOut, line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      Say(std::string("cannot write the answer: ") + std::strerror(errno));
+      std::exit(2);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::atexit(EndAsBadInput);
+  zq::path::Limits limits;
+  for (int k = 1; k < argc; ++k) {
+    const std::string_view arg = argv[k];
+    long n = 0;
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      gAnswered = true;
+      return 0;
+    } else if (arg == "--max-length") {
+      if (k + 1 >= argc || !WholeNumber(argv[k + 1], 0, 200, n))
+        Refuse("--max-length takes a whole number of moves from 0 to 200");
+      limits.maxLength = static_cast<int>(n);
+      ++k;
+    } else if (arg == "--time-limit") {
+      if (k + 1 >= argc || !Seconds(argv[k + 1], limits.seconds))
+        Refuse("--time-limit takes a number of seconds above 0");
+      ++k;
+    } else {
+      Refuse("unknown option \"" + std::string(arg) + "\" (see zq-path --help)");
+    }
+  }
+  std::string message;
+  if (!zq::CheckThreadSetting(message)) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    gAnswered = true;
+    return 2;
+  }
+  limits.threads = zq::RunThreads();
+
+  // The program's own routines write their messages on the console; here the
+  // console is the error stream, so that standard output holds the answer
+  // only, and no pause can wait for input.
+  std::fflush(stdout);
+  gOut = ::dup(1);
+  const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (gOut < 0 || ::dup2(2, 1) < 0 || devNull < 0 || ::dup2(devNull, 0) < 0) {
+    Say(std::string("cannot set up its streams: ") + std::strerror(errno));
+    gAnswered = true;
+    return 2;
+  }
+  ::close(devNull);
+
+  const auto began = std::chrono::steady_clock::now();
+  zq::path::Problem problem;
+  if (!zq::path::LoadProblem(problem, message)) Refuse(message);
+  const double loaded = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+
+  const zq::path::Result r = zq::path::FindPath(problem, limits);
+  gAnswered = true;
+  for (std::size_t k = 0; k < r.stages.size(); ++k) {
+    const zq::path::StageReport& s = r.stages[k];
+    std::string zones;
+    for (const zq::path::Zone* z : problem.stages[k].own) zones += (zones.empty() ? "" : ",") + std::to_string(z->number);
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "stage %zu (zone %s, %zu moves): bound %d, %s%d moves, %llu nodes, %llu children, %.3f s",
+                  k + 1, zones.c_str(), problem.stages[k].moves.size(), s.startBound,
+                  s.length < 0 ? "unfinished, " : "", s.length < 0 ? 0 : s.length,
+                  static_cast<unsigned long long>(s.nodes), static_cast<unsigned long long>(s.children), s.seconds);
+    Say(line);
+  }
+  char summary[160];
+  std::snprintf(summary, sizeof summary, "%zu moves; zones loaded in %.3f s; %u thread%s", r.path.size(), loaded,
+                limits.threads, limits.threads == 1 ? "" : "s");
+  switch (r.outcome) {
+    case zq::path::Outcome::kSolved:
+      Say(summary);
+      PrintLine(r.path);
+      return 0;
+    case zq::path::Outcome::kLimited:
+      PrintLine(r.path);
+      Say(r.message + "; the line holds the moves of the finished stages only");
+      return 1;
+    case zq::path::Outcome::kRefused:
+      Say(r.message);
+      return 2;
+  }
+  return 2;
+}

@@ -1,0 +1,124 @@
+// The path finder: from the solver's configuration and its zone tables, a
+// list of moves that takes the configured state to one in which every zone's
+// Discord is 0.
+//
+// Consecutive zones whose searches used the same move list form a stage. Each
+// stage is an iterative-deepening search over its own move list, bounded below
+// by the largest Discord of the zones that bound it; a stage ends when all its
+// zones are 0 and the zones of the earlier stages are still 0. Moves are added
+// at the state's scrambled end (the end where one move changes a zone's
+// Discord by at most one), so the bound never overestimates and each stage's
+// path is as short as its move list allows. Of the shortest paths, a stage
+// gives the first in the order of its move list, at every thread count.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/ein.h"
+#include "path/zone_indexer.h"
+
+namespace zq::path {
+
+inline constexpr int kCells = 20;
+
+// Attitudes by home location: entry L-1 is the attitude (0..24) of the cell at
+// home location L; 0 where the puzzle has no cell.
+using State = std::array<std::uint8_t, kCells>;
+
+// A distance table mapped read-only from its file.
+class MappedTable {
+ public:
+  MappedTable() = default;
+  MappedTable(const MappedTable&) = delete;
+  MappedTable& operator=(const MappedTable&) = delete;
+  ~MappedTable();
+  // False, with the reason in `why`, when the file cannot be mapped.
+  bool Map(const std::string& name, std::string& why);
+  const std::int8_t* data() const { return data_; }
+  std::int64_t size() const { return size_; }
+
+ private:
+  const std::int8_t* data_ = nullptr;
+  std::int64_t size_ = 0;
+  std::size_t mapped_ = 0;
+};
+
+struct Zone {
+  int number = 0;              // 1..9
+  EinRecord record{};          // the zone's search record
+  MappedTable table;
+  ZoneIndexer indexer;
+  std::vector<int> moves;      // the move codes of the zone's search, in its order
+  // The masks of the solver: cells (bit L-1 for home location L) that must
+  // hold a cell, cells that must be solved; `refused` when a mask entry is
+  // negative (the zone then never yields a Discord).
+  std::uint32_t needCells = 0, solvedCells = 0;
+  bool refused = false;
+
+  // The zone's Discord for the state: -1 when the zone yields none (its masks
+  // reject the state, or the state has no index in the zone).
+  int Discord(const State& s) const;
+};
+
+struct Stage {
+  std::vector<int> moves;                 // move codes, in the order of the zones' move list
+  std::vector<const Zone*> own;           // the stage's zones
+  std::vector<const Zone*> bounds;        // zones whose Discord bounds the rest of the path
+  std::vector<const Zone*> keep;          // earlier zones that the stage's moves can disturb
+  std::uint32_t boundCells = 0;           // the cells of the bounding zones (bit L-1 for home L)
+};
+
+struct Problem {
+  std::int32_t rubSize = 0;
+  std::int32_t vtot = 0;
+  State start{};
+  std::vector<std::unique_ptr<Zone>> zones;  // one per zone number used
+  std::vector<Stage> stages;
+  // next[m][L-1][a]: the attitude of the cell at home location L, attitude a,
+  // after move code m added at the scrambled end (as the dialogue applies it).
+  std::uint8_t next[19][kCells][25] = {};
+
+  void Apply(const State& s, int move, State& out) const {
+    const auto& t = next[move];
+    for (int L = 0; L < kCells; ++L) out[L] = t[L][s[L]];
+  }
+};
+
+// Reads "ZQ3.ini", the namelist it names, the indexer's and the move algebra's
+// data files and every configured zone, in the working folder. False, with one
+// line saying why in `why`, for input that cannot be used.
+bool LoadProblem(Problem& p, std::string& why);
+
+struct Limits {
+  int maxLength = 30;        // per stage
+  double seconds = 0;        // 0: no time limit
+  unsigned threads = 1;
+};
+
+struct StageReport {
+  int length = -1;           // moves of the stage's path; -1 when it was not finished
+  int startBound = 0;        // the bound of the state the stage started from
+  std::uint64_t nodes = 0;   // states expanded
+  std::uint64_t children = 0;  // states whose bound was looked up
+  double seconds = 0;
+};
+
+enum class Outcome { kSolved, kLimited, kRefused };
+
+struct Result {
+  Outcome outcome = Outcome::kRefused;
+  std::vector<int> path;     // the moves found (the finished stages' when limited)
+  std::string message;       // why it did not finish
+  std::vector<StageReport> stages;
+};
+
+Result FindPath(const Problem& p, const Limits& limits);
+
+// The face (0..5) a move code turns: X-, X+, Y-, Y+, Z-, Z+.
+int FaceOf(int move);
+
+}  // namespace zq::path

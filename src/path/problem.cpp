@@ -1,0 +1,292 @@
+// Reading the solver's working folder: its configuration, the data files and
+// the zones, checked as the solver checks them.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "concat/all_moves.h"
+#include "config/config.h"
+#include "config/ein.h"
+#include "config/validate.h"
+#include "emulator/indexer_data.h"
+#include "io/io.h"
+#include "path/path_finder.h"
+#include "solve/zone_check.h"
+
+namespace zq::path {
+
+namespace {
+
+std::string Quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+
+// The namelist file named by "ZQ3.ini" (the solver's default when there is
+// none), read into Ein.
+bool ReadConfiguration(std::string& why) {
+  Text<79> nml{};
+  SetText(nml, "ZQ-RC-R3-Scrambler.nml");
+  const int unit = io::JobUnit(11);
+  io::IoStatus st;
+  if (io::Exists("ZQ3.ini")) {
+    bool ok = io::Open(unit, "ZQ3.ini", {io::Status::Old, io::Access::Sequential, io::Action::Read}, &st);
+    if (ok) {
+      const io::ListTarget target = io::ListTarget::Txt(nml.begin(), 79);
+      ok = io::ReadList(unit, {&target, 1}, &st);
+    }
+    io::Close(unit);
+    if (!ok) {
+      why = "ZQ3.ini cannot be read: " + (st.eof ? std::string("it names no file") : st.message);
+      return false;
+    }
+  }
+  const std::string name(Trim(nml));
+  if (name.empty() || !io::Exists(name)) {
+    why = "no configuration file " + Quoted(name) + (io::Exists("ZQ3.ini") ? " (named by ZQ3.ini)" : "");
+    return false;
+  }
+  if (!io::Open(unit, name, {io::Status::Old, io::Access::Sequential, io::Action::Read}, &st)) {
+    why = Quoted(name) + " cannot be opened: " + st.message;
+    return false;
+  }
+  std::string fault;
+  const bool ok = ReadNnNml(unit, fault);
+  io::Close(unit);
+  if (!ok) {
+    why = Quoted(name) + ": the group NnNml cannot be read: " + fault;
+    return false;
+  }
+  return true;
+}
+
+bool ReadZoneRecord(const std::string& name, EinRecord& zone, std::string& why) {
+  const int unit = io::JobUnit(11);
+  io::IoStatus st;
+  std::uint8_t bytes[kEinBytes];
+  const bool ok = io::Open(unit, name, {io::Status::Old, io::Access::Direct, io::Action::Read, kEinBytes}, &st) &&
+                  io::ReadRecord(unit, 1, bytes, &st);
+  io::Close(unit);
+  if (!ok) {
+    why = "its record file " + Quoted(name) + " cannot be read: " + st.message;
+    return false;
+  }
+  UnpackEin(bytes, zone);
+  return true;
+}
+
+// The masks as the solver applies them to the run's cells 1..vtot.
+void TakeMasks(Zone& z, std::int32_t vtot) {
+  for (int i = 1; i <= vtot && i <= kCells; ++i) {
+    const std::int32_t need = z.record.ZMaskNeed[i], solved = z.record.ZMaskfora[i];
+    if (need < 0 || solved < 0) z.refused = true;
+    if (need > 0) z.needCells |= std::uint32_t{1} << (i - 1);
+    if (solved > 0) z.solvedCells |= std::uint32_t{1} << (i - 1);
+  }
+}
+
+bool LoadZone(int number, std::int32_t rubSize, Zone& z, std::string& why) {
+  z.number = number;
+  const std::string file(Trim(Ein.cZrFilename[number]));
+  if (file.empty() || !io::Exists(file)) {
+    why = file.empty() ? "no file is named for it" : "did not find " + Quoted(file);
+    return false;
+  }
+  if (!ReadZoneRecord(file, z.record, why)) return false;
+  if (!CheckZoneRecord(z.record, rubSize, why)) return false;
+  if (!z.indexer.Prepare(z.record, why)) return false;
+  if (z.indexer.Size() != z.record.Zonebimsize) {
+    why = "its record gives " + std::to_string(z.record.Zonebimsize) + " state indices, its cells give " +
+          std::to_string(z.indexer.Size());
+    return false;
+  }
+  if (z.record.Ctot < 1 || z.record.Ctot > 18) {
+    why = "its move count " + std::to_string(z.record.Ctot) + " is outside 1..18";
+    return false;
+  }
+  for (int i = 1; i <= z.record.Ctot; ++i) {
+    const int m = z.record.C[i];
+    // Every move must be one the dialogue takes: 1..18, the "-" sides only on the 2x2x2.
+    if (m < 1 || m > 18 || (rubSize == 2 && FaceOf(m) % 2 != 0)) {
+      why = "its move " + std::to_string(i) + " (code " + std::to_string(m) + ") is not one the dialogue takes";
+      return false;
+    }
+    z.moves.push_back(m);
+  }
+  const std::string table(Trim(z.record.cRrtoDisBinary));
+  if (!z.table.Map(table, why)) {
+    why = "its distance table " + Quoted(table) + " " + why;
+    return false;
+  }
+  if (!CheckZoneTable(z.record, z.table.data(), z.table.size(), why)) return false;
+  TakeMasks(z, Ein.Vtot);
+  if (z.refused) {
+    why = "a negative entry of its masks keeps it from ever giving a Discord";
+    return false;
+  }
+  return true;
+}
+
+// The move table of the dialogue's positive moves, from the move algebra: one
+// state whose every cell holds attitude a, moved, gives each home location's
+// next attitude under that move.
+void BuildMoves(Problem& p) {
+  for (int m = 1; m <= 18; ++m) {
+    for (int a = 0; a <= 24; ++a) {
+      AttVec in{}, out{};
+      for (int L = 1; L <= kCells; ++L) in[L] = a;
+      AllMoves(kCells, out, in, m, 0);
+      for (int L = 1; L <= kCells; ++L) p.next[m][L - 1][a] = static_cast<std::uint8_t>(out[L]);
+    }
+  }
+  for (int L = 0; L < kCells; ++L)
+    for (int a = 0; a <= 24; ++a) p.next[0][L][a] = static_cast<std::uint8_t>(a);
+}
+
+// Whether no move of the list ever moves the zone's cells from home: then a
+// solved zone stays solved through any path of those moves.
+bool LeftAlone(const Problem& p, const Zone& z, const std::vector<int>& moves) {
+  std::uint32_t cells = z.solvedCells;
+  for (int home : z.indexer.Homes()) cells |= std::uint32_t{1} << (home - 1);
+  for (int m : moves)
+    for (int L = 1; L <= kCells; ++L)
+      if ((cells >> (L - 1) & 1u) && p.next[m][L - 1][1] != 1) return false;
+  return true;
+}
+
+bool Includes(const std::vector<int>& all, const std::vector<int>& some) {
+  for (int m : some) {
+    bool found = false;
+    for (int a : all) found |= a == m;
+    if (!found) return false;
+  }
+  return true;
+}
+
+void FormStages(Problem& p, const std::vector<const Zone*>& order) {
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const Zone* z = order[k];
+    if (k == 0 || order[k - 1]->moves != z->moves) {
+      Stage s;
+      s.moves = z->moves;
+      p.stages.push_back(s);
+    }
+    std::vector<const Zone*>& own = p.stages.back().own;
+    if (std::find(own.begin(), own.end(), z) == own.end()) own.push_back(z);
+  }
+  std::vector<const Zone*> earlier;
+  for (Stage& s : p.stages) {
+    s.bounds = s.own;
+    for (const Zone* e : earlier) {
+      bool own = false;
+      for (const Zone* o : s.own) own |= o == e;
+      if (own || LeftAlone(p, *e, s.moves)) continue;
+      s.keep.push_back(e);
+      // A zone searched with every move of this stage bounds this stage too.
+      if (Includes(e->moves, s.moves)) s.bounds.push_back(e);
+    }
+    std::stable_sort(s.bounds.begin(), s.bounds.end(),
+                     [](const Zone* a, const Zone* b) { return a->table.size() < b->table.size(); });
+    for (const Zone* b : s.bounds)
+      for (int home : b->indexer.Homes()) s.boundCells |= std::uint32_t{1} << (home - 1);
+    for (const Zone* o : s.own) earlier.push_back(o);
+  }
+}
+
+}  // namespace
+
+MappedTable::~MappedTable() {
+  if (data_ != nullptr) ::munmap(const_cast<std::int8_t*>(data_), mapped_);
+}
+
+bool MappedTable::Map(const std::string& name, std::string& why) {
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    why = "cannot be opened: " + std::string(std::strerror(errno));
+    return false;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 1) {
+    ::close(fd);
+    why = "is not a file of distances";
+    return false;
+  }
+  void* at = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+  ::close(fd);
+  if (at == MAP_FAILED) {
+    why = "cannot be mapped: " + std::string(std::strerror(errno));
+    return false;
+  }
+  data_ = static_cast<const std::int8_t*>(at);
+  size_ = static_cast<std::int64_t>(info.st_size);
+  mapped_ = static_cast<std::size_t>(info.st_size);
+  return true;
+}
+
+int Zone::Discord(const State& s) const {
+  if (refused) return -1;
+  for (int L = 1; L <= kCells; ++L) {
+    const std::uint32_t bit = std::uint32_t{1} << (L - 1);
+    if ((needCells & bit) && s[L - 1] < 1) return -1;
+    if ((solvedCells & bit) && s[L - 1] != 1) return -1;
+  }
+  const std::int64_t index = indexer.Index(s.data());
+  if (index < 1 || index > table.size()) return -1;
+  return table.data()[index - 1];
+}
+
+int FaceOf(int move) {
+  static constexpr int kFace[19] = {-1, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 0, 1, 2, 3, 4, 5};
+  return move >= 0 && move <= 18 ? kFace[move] : -1;
+}
+
+bool LoadProblem(Problem& p, std::string& why) {
+  if (!ReadConfiguration(why)) return false;
+  const std::string fault = ConfigurationFault(Ein, 4);
+  if (!fault.empty()) {
+    why = fault;
+    return false;
+  }
+  if (Ein.RubSize != 2 && Ein.RubSize != 3) {
+    why = "Ein%RubSize = " + std::to_string(Ein.RubSize) + ": the puzzle size is 2 or 3";
+    return false;
+  }
+  if (Ein.Ztot < 1) {
+    why = "no zone: Ein%Ztot is " + std::to_string(Ein.Ztot);
+    return false;
+  }
+  p.rubSize = Ein.RubSize;
+  p.vtot = Ein.Vtot;
+  for (int L = 1; L <= kCells; ++L) p.start[L - 1] = L <= Ein.Vtot ? static_cast<std::uint8_t>(Ein.VA[L]) : 0;
+
+  // The data files, as the dialogue's own start reads them: the indexer's
+  // location tables and the move algebra's tables.
+  ReadIndexerTable();
+  Work.RubSize = Ein.RubSize;
+  BuildMoves(p);
+
+  std::map<int, const Zone*> byNumber;
+  std::vector<const Zone*> order;
+  for (int k = 1; k <= Ein.Ztot; ++k) {
+    const int number = Ein.Z[k];
+    if (!byNumber.count(number)) {
+      auto z = std::make_unique<Zone>();
+      if (!LoadZone(number, Ein.RubSize, *z, why)) {
+        why = "zone " + std::to_string(number) + " refused: " + why;
+        return false;
+      }
+      byNumber[number] = z.get();
+      p.zones.push_back(std::move(z));
+    }
+    order.push_back(byNumber[number]);
+  }
+  FormStages(p, order);
+  return true;
+}
+
+}  // namespace zq::path

@@ -1,0 +1,410 @@
+// The stages' iterative-deepening search.
+//
+// One iteration looks for a path of exactly `bound` moves: a depth-first walk
+// in move order that enters a child only when its depth plus its bound (the
+// largest Discord of the stage's bounding zones) stays within `bound`. At each
+// state the bounds of all its children are looked up before any of them is
+// entered, so that the table reads (random places in tables of many megabytes)
+// wait on memory together instead of one after the other.
+//
+// Threads share an iteration at the top of its tree: the states at a small
+// depth, in move order, are handed out one at a time, and a thread that finds
+// a path below the i-th of them makes the threads working below later ones
+// give up. The path kept is the one below the first such state, and within it
+// the first in move order: the path a single thread finds first.
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <limits>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "path/path_finder.h"
+
+namespace zq::path {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kMaxMoves = 18;
+constexpr int kNoFace = -1;
+constexpr int kZonesMax = 9;  // zone numbers 1..9
+
+// What one iteration shares between its threads.
+struct Shared {
+  std::atomic<std::size_t> next{0};     // the next top state to hand out
+  std::atomic<std::size_t> found{std::numeric_limits<std::size_t>::max()};  // first top state with a path
+  std::atomic<bool>* stop = nullptr;    // the time limit has passed
+  Clock::time_point deadline{};
+  bool timed = false;
+  std::mutex lock;
+  std::vector<int> path;                // the path below `found`
+  std::atomic<std::uint64_t> nodes{0}, children{0};
+};
+
+// A state at the top of the tree: where a thread starts.
+struct Top {
+  State state;
+  int face;
+  std::vector<int> moves;
+};
+
+class Walker {
+  struct Frame {
+    State child[kMaxMoves];
+    int move[kMaxMoves];
+    int live[kMaxMoves];  // the children still in, in move order
+    int count;
+    std::int64_t index[kMaxMoves][kZonesMax];
+  };
+
+ public:
+  Walker(const Problem& p, const Stage& s, int bound) : p_(p), s_(s), bound_(bound) {
+    frames_ = std::vector<std::array<Frame, 2>>(static_cast<std::size_t>(bound) + 2);
+  }
+
+  std::uint64_t nodes = 0, children = 0;
+  std::vector<int> path;  // the moves from the stage's start
+
+  // The largest Discord of the bounding zones; -1 when a zone has none.
+  int Bound(const State& s) const {
+    int h = 0;
+    for (const Zone* z : s_.bounds) {
+      const std::int64_t index = z->indexer.Index(s.data());
+      if (index < 1) return -1;
+      const int d = z->table.data()[index - 1];
+      if (d < 0) return -1;
+      h = std::max(h, d);
+    }
+    return h;
+  }
+
+  // Every zone of the stage and every earlier zone it can disturb at 0.
+  bool Done(const State& s) const {
+    for (const Zone* z : s_.own)
+      if (z->Discord(s) != 0) return false;
+    for (const Zone* z : s_.keep)
+      if (z->Discord(s) != 0) return false;
+    return true;
+  }
+
+  // The tops of the tree: the states `depth` moves down that the bound lets
+  // through, in move order.
+  void Tops(const State& s, int g, int face, int depth, std::vector<Top>& out) {
+    if (g == depth) {
+      out.push_back(Top{s, face, path});
+      return;
+    }
+    for (int m : s_.moves) {
+      if (FaceOf(m) == face) continue;
+      State c;
+      p_.Apply(s, m, c);
+      const int h = Bound(c);
+      if (h < 0 || g + 1 + h > bound_) continue;
+      path.push_back(m);
+      Tops(c, g + 1, FaceOf(m), depth, out);
+      path.pop_back();
+    }
+  }
+
+  // Looks for a path of bound_ moves below s (at depth g); true when found,
+  // with `path` holding it. `mine`: the index of the top state this walk is
+  // under, which it gives up when a path under an earlier one is found.
+  // `ready`: s's children, already made (see below), or nullptr.
+  bool Walk(const State& s, int g, int face, Shared& shared, std::size_t mine, Frame* ready = nullptr) {
+    ++nodes;
+    if ((nodes & 1023) == 0 && GiveUp(shared, mine)) return false;
+    const int room = bound_ - g - 1;
+    if (room == 0) return Last(s, face);
+    Frame& f = ready != nullptr ? *ready : frames_[static_cast<std::size_t>(g)][0];
+    if (ready == nullptr) Expand(s, face, f);
+    const int live = Keep(f, room);
+    // Before entering a child, the next one's children are made and their
+    // table entries asked for: those reads then arrive while the walk is busy
+    // below the child, instead of being waited for when it gets there. The
+    // two frames of the next depth take turns: one for the child entered, one
+    // for the next child's children.
+    Frame* next = frames_[static_cast<std::size_t>(g) + 1].data();
+    const bool ahead = room >= 2;
+    for (int j = 0; j < live; ++j) {
+      const int k = f.live[j];
+      if (ahead && j + 1 < live) {
+        const int after = f.live[j + 1];
+        Expand(f.child[after], FaceOf(f.move[after]), next[(j + 1) & 1]);
+      }
+      path.push_back(f.move[k]);
+      if (Walk(f.child[k], g + 1, FaceOf(f.move[k]), shared, mine, ahead && j > 0 ? &next[j & 1] : nullptr))
+        return true;
+      path.pop_back();
+      if (gaveUp_) return false;
+    }
+    return false;
+  }
+
+  bool gaveUp() const { return gaveUp_; }
+
+  // The last move of a path: a child ends it only when every bounding zone is
+  // 0, and a zone's Discord is 0 only at its search's seed, the solved state
+  // of its cells. So the cells themselves tell, without reading a table.
+  bool Last(const State& s, int face) {
+    for (int m : s_.moves) {
+      if (FaceOf(m) == face) continue;
+      ++children;
+      State c;
+      p_.Apply(s, m, c);
+      if (Solved(c) && Done(c)) {
+        path.push_back(m);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Makes the children of s and indexes each in every zone, asking for
+  // their table entries before any is read, so that the reads (random places
+  // in tables of many megabytes) overlap.
+  void Expand(const State& s, int face, Frame& f) {
+    const std::size_t zones = s_.bounds.size();
+    int n = 0;
+    for (int m : s_.moves) {
+      if (FaceOf(m) == face) continue;
+      p_.Apply(s, m, f.child[n]);
+      f.move[n] = m;
+      for (std::size_t z = 0; z < zones; ++z) {
+        const std::int64_t index = s_.bounds[z]->indexer.Index(f.child[n].data());
+        f.index[n][z] = index;
+        if (index > 0) __builtin_prefetch(s_.bounds[z]->table.data() + index - 1);
+      }
+      ++n;
+    }
+    f.count = n;
+    children += static_cast<std::uint64_t>(n);
+  }
+
+  // The children whose bound leaves room, in move order, into f.live.
+  int Keep(Frame& f, int room) const {
+    const std::size_t zones = s_.bounds.size();
+    int live = 0;
+    for (int k = 0; k < f.count; ++k) {
+      bool in = true;
+      for (std::size_t z = 0; z < zones; ++z) {
+        const std::int64_t index = f.index[k][z];
+        const int d = index > 0 ? s_.bounds[z]->table.data()[index - 1] : -1;
+        in &= d >= 0 && d <= room;
+      }
+      if (in) f.live[live++] = k;
+    }
+    return live;
+  }
+
+  bool Solved(const State& s) const {
+    std::uint32_t off = 0;
+    for (int L = 0; L < kCells; ++L) off |= static_cast<std::uint32_t>(s[L] != 1) << L;
+    return (off & s_.boundCells) == 0;
+  }
+
+ private:
+
+  bool GiveUp(Shared& shared, std::size_t mine) {
+    if (shared.found.load(std::memory_order_relaxed) < mine || shared.stop->load(std::memory_order_relaxed)) {
+      gaveUp_ = true;
+    } else if (shared.timed && (nodes & 16383) == 0 && Clock::now() >= shared.deadline) {
+      shared.stop->store(true);
+      gaveUp_ = true;
+    }
+    return gaveUp_;
+  }
+
+  const Problem& p_;
+  const Stage& s_;
+  int bound_;
+  bool gaveUp_ = false;
+  std::vector<std::array<Frame, 2>> frames_;
+};
+
+// How deep the tops lie: deep enough for several tops per thread, and above
+// the iteration's last level.
+int TopDepth(const Stage& s, int bound, unsigned threads) {
+  if (threads <= 1 || bound < 6) return 0;
+  const double branching = static_cast<double>(s.moves.size()) * 2.0 / 3.0;
+  double tops = 1;
+  int depth = 0;
+  while (tops < 24.0 * threads && depth + 2 < bound) {
+    tops *= depth == 0 ? static_cast<double>(s.moves.size()) : branching;
+    ++depth;
+  }
+  return depth;
+}
+
+enum class Iteration { kFound, kNone, kStopped };
+
+// One iteration of the stage: a path of exactly `bound` moves from `start`.
+Iteration Iterate(const Problem& p, const Stage& s, const State& start, int bound, const Limits& limits,
+                  std::atomic<bool>& stop, Clock::time_point deadline, std::vector<int>& path, StageReport& report) {
+  if (limits.seconds > 0 && Clock::now() >= deadline) stop.store(true);
+  if (stop.load()) return Iteration::kStopped;
+  Shared shared;
+  shared.stop = &stop;
+  shared.deadline = deadline;
+  shared.timed = limits.seconds > 0;
+
+  std::vector<Top> tops;
+  {
+    Walker w(p, s, bound);
+    w.Tops(start, 0, kNoFace, TopDepth(s, bound, limits.threads), tops);
+  }
+  const int depth = tops.empty() ? 0 : static_cast<int>(tops.front().moves.size());
+
+  auto work = [&] {
+    Walker w(p, s, bound);
+    for (;;) {
+      const std::size_t i = shared.next.fetch_add(1);
+      if (i >= tops.size() || i > shared.found.load() || stop.load()) break;
+      w.path = tops[i].moves;
+      if (w.Walk(tops[i].state, depth, tops[i].face, shared, i)) {
+        std::lock_guard<std::mutex> hold(shared.lock);
+        if (i < shared.found.load()) {
+          shared.found.store(i);
+          shared.path = w.path;
+        }
+        break;
+      }
+      if (w.gaveUp()) break;
+    }
+    shared.nodes += w.nodes;
+    shared.children += w.children;
+  };
+  const unsigned count = std::min<std::size_t>(limits.threads, std::max<std::size_t>(tops.size(), 1));
+  if (count <= 1) {
+    work();
+  } else {
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < count; ++t) pool.emplace_back(work);
+    for (std::thread& t : pool) t.join();
+  }
+  report.nodes += shared.nodes;
+  report.children += shared.children;
+  if (shared.found.load() != std::numeric_limits<std::size_t>::max()) {
+    path = shared.path;
+    return Iteration::kFound;
+  }
+  return stop.load() ? Iteration::kStopped : Iteration::kNone;
+}
+
+}  // namespace
+
+// Whether the stage's moves can bring the cell of home location L from
+// attitude a back to attitude 1 (the cell's attitudes form a small graph).
+bool CanSolve(const Problem& p, const Stage& s, int L, int a) {
+  bool seen[25] = {};
+  int todo[25], n = 0;
+  seen[a] = true;
+  todo[n++] = a;
+  while (n > 0) {
+    const int at = todo[--n];
+    if (at == 1) return true;
+    for (int m : s.moves) {
+      const int next = p.next[m][L - 1][at];
+      if (!seen[next]) {
+        seen[next] = true;
+        todo[n++] = next;
+      }
+    }
+  }
+  return false;
+}
+
+// A zone the stage must bring to 0 whose masks can never pass: a cell they
+// need is missing, or a cell they need solved is not, and the stage's moves
+// cannot bring it home. "" when there is none.
+std::string MaskNeverPasses(const Problem& p, const Stage& s, const State& state) {
+  auto check = [&](const Zone* z) -> std::string {
+    for (int L = 1; L <= kCells; ++L) {
+      const std::uint32_t bit = std::uint32_t{1} << (L - 1);
+      const int a = state[L - 1];
+      if ((z->needCells & bit) && a < 1)
+        return "zone " + std::to_string(z->number) + " needs a cell at home location " + std::to_string(L);
+      if ((z->solvedCells & bit) && a != 1 && (a < 1 || !CanSolve(p, s, L, a)))
+        return "zone " + std::to_string(z->number) + " needs the cell of home location " + std::to_string(L) +
+               " solved, and the moves of its stage cannot bring it home";
+    }
+    return "";
+  };
+  for (const Zone* z : s.own)
+    if (std::string why = check(z); !why.empty()) return why;
+  for (const Zone* z : s.keep)
+    if (std::string why = check(z); !why.empty()) return why;
+  return "";
+}
+
+Result FindPath(const Problem& p, const Limits& limits) {
+  Result r;
+  const Clock::time_point began = Clock::now();
+  const Clock::time_point deadline =
+      began + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limits.seconds));
+  std::atomic<bool> stop{false};
+  State state = p.start;
+
+  for (std::size_t k = 0; k < p.stages.size(); ++k) {
+    const Stage& s = p.stages[k];
+    StageReport report;
+    const Clock::time_point stageBegan = Clock::now();
+    const int h = Walker(p, s, 0).Bound(state);
+    report.startBound = h;
+    if (std::string why = MaskNeverPasses(p, s, state); !why.empty()) {
+      r.outcome = Outcome::kRefused;
+      r.message = why;
+      r.stages.push_back(report);
+      return r;
+    }
+    if (h < 0) {
+      for (const Zone* z : s.bounds) {
+        const std::int64_t index = z->indexer.Index(state.data());
+        if (index < 1) {
+          r.message = "the state has no index in zone " + std::to_string(z->number);
+        } else if (z->table.data()[index - 1] < 0) {
+          r.message = "zone " + std::to_string(z->number) + "'s search never reached the state";
+        } else {
+          continue;
+        }
+        break;
+      }
+      r.outcome = Outcome::kRefused;
+      r.stages.push_back(report);
+      return r;
+    }
+    std::vector<int> found;
+    bool done = false;
+    Walker check(p, s, 0);
+    if (h == 0 && check.Done(state)) done = true;
+    for (int bound = std::max(h, 1); !done && bound <= limits.maxLength; ++bound) {
+      const Iteration it = Iterate(p, s, state, bound, limits, stop, deadline, found, report);
+      if (it == Iteration::kFound) done = true;
+      if (it == Iteration::kStopped) break;
+    }
+    report.seconds = std::chrono::duration<double>(Clock::now() - stageBegan).count();
+    if (!done) {
+      r.outcome = Outcome::kLimited;
+      r.message = stop.load() ? "the time limit stopped stage " + std::to_string(k + 1)
+                              : "stage " + std::to_string(k + 1) + " has no path of at most " +
+                                    std::to_string(limits.maxLength) + " moves";
+      r.stages.push_back(report);
+      return r;
+    }
+    report.length = static_cast<int>(found.size());
+    r.stages.push_back(report);
+    for (int m : found) {
+      State next;
+      p.Apply(state, m, next);
+      state = next;
+      r.path.push_back(m);
+    }
+  }
+  r.outcome = Outcome::kSolved;
+  return r;
+}
+
+}  // namespace zq::path

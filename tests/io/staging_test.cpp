@@ -1,0 +1,141 @@
+// Staged result files in this process: the names they are written under, the
+// order they are put in place, and a stop routine that hands the end of the
+// run back to the caller.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "io/io.h"
+#include "io/staging.h"
+#include "testutil.h"
+
+namespace zqtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Staging : public testing::Test {
+ protected:
+  void SetUp() override {
+    old_ = fs::current_path();
+    fs::current_path(dir_.path());
+    zq::io::ResetStaging();
+  }
+  void TearDown() override {
+    zq::io::ResetStaging();
+    fs::current_path(old_);
+  }
+  TempDir dir_;
+  fs::path old_;
+};
+
+TEST_F(Staging, FilesAreWrittenUnderPartNamesAndAppearInPlaceTogether) {
+  WriteFile("R-Ein.bim", "earlier record");
+  WriteFile("R-Dis.bim", "earlier table");
+  WriteFile("R-Other.bim", "not staged");
+  EXPECT_EQ(zq::io::StagedOrFinal("R-Dis.bim  "), "R-Dis.bim") << "not staged yet: its own name";
+  const std::string dis = zq::io::StageFile("R-Dis.bim  ");  // trailing blanks are no part of a name
+  const std::string ein = zq::io::StageFile("R-Ein.bim");
+  EXPECT_EQ(dis, "R-Dis.bim.part");
+  EXPECT_EQ(zq::io::StagedOrFinal("R-Dis.bim"), "R-Dis.bim.part");
+  WriteFile(dis, "new table");
+  WriteFile(ein, "new record");
+  EXPECT_EQ(ReadFile("R-Ein.bim"), "earlier record") << "nothing changes before the commit";
+  ASSERT_TRUE(zq::io::CommitStaged({"R-Dis.bim", "R-Other.bim", "R-Ein.bim"}));
+  EXPECT_EQ(ReadFile("R-Dis.bim"), "new table");
+  EXPECT_EQ(ReadFile("R-Ein.bim"), "new record");
+  EXPECT_EQ(ReadFile("R-Other.bim"), "not staged");
+  EXPECT_FALSE(fs::exists("R-Dis.bim.part"));
+  EXPECT_FALSE(fs::exists("R-Ein.bim.part"));
+  EXPECT_EQ(zq::io::StagedOrFinal("R-Dis.bim"), "R-Dis.bim") << "committed: its own name again";
+}
+
+TEST_F(Staging, AFailedCommitKeepsTheEarlierRecordAwayFromNewTables) {
+  WriteFile("R-Ein.bim", "earlier record");
+  WriteFile("R-Dis.bim", "earlier table");
+  const std::string dis = zq::io::StageFile("R-Dis.bim");
+  const std::string ein = zq::io::StageFile("R-Ein.bim");
+  WriteFile(dis, "new table");
+  WriteFile(ein, "new record");
+  fs::remove("R-Dis.bim");
+  fs::create_directory("R-Dis.bim");  // the table cannot take its name
+  zq::io::IoStatus st;
+  EXPECT_FALSE(zq::io::CommitStaged({"R-Dis.bim", "R-Ein.bim"}, &st));
+  EXPECT_NE(st.message.find("renaming R-Dis.bim.part"), std::string::npos) << st.message;
+  EXPECT_FALSE(fs::exists("R-Ein.bim")) << "the record of the earlier run is gone before any table is renamed";
+  testing::internal::CaptureStderr();
+  zq::io::DiscardStaged();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said, "zq-rc: removed the unfinished R-Dis.bim.part, R-Ein.bim.part\n"
+                  "zq-rc: left as an earlier run wrote them: R-Dis.bim\n");
+  EXPECT_FALSE(fs::exists("R-Dis.bim.part"));
+  EXPECT_FALSE(fs::exists("R-Ein.bim.part"));
+}
+
+TEST_F(Staging, StagingAgainRemovesWhatAKilledRunLeft) {
+  WriteFile("R-Dis.bim.part", "left by a killed run");
+  const std::string dis = zq::io::StageFile("R-Dis.bim");
+  EXPECT_FALSE(fs::exists(dis));
+}
+
+TEST_F(Staging, TheLockOfANameRootIsHeldOncePerRoot) {
+  std::string why;
+  ASSERT_TRUE(zq::io::LockNameRoot("Held", why)) << why;
+  EXPECT_TRUE(fs::exists("Held.lock"));
+  // Another process of the same folder finds it held.
+  EXPECT_EXIT(
+      {
+        std::string w;
+        zq::io::ResetStaging();
+        const bool got = zq::io::LockNameRoot("Held", w);
+        std::fprintf(stderr, "%s\n", w.c_str());
+        std::_Exit(got ? 0 : 1);
+      },
+      testing::ExitedWithCode(1), "another run of the name root Held holds Held.lock");
+  EXPECT_EXIT(
+      {
+        std::string w;
+        zq::io::ResetStaging();
+        std::_Exit(zq::io::LockNameRoot("Other", w) ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+struct StopSeen {
+  int code;
+  std::string line;
+};
+
+[[noreturn]] void ThrowIt(int code, std::string_view line) { throw StopSeen{code, std::string(line)}; }
+
+TEST(StopRoutine, AReplacedStopRoutineGetsTheEndOfTheRun) {
+  zq::io::SetStopRoutine(ThrowIt);
+  struct Restore {
+    ~Restore() { zq::io::SetStopRoutine(nullptr); }
+  } restore;
+  try {
+    zq::io::Stop("a stop", 3);
+    ADD_FAILURE() << "the stop returned";
+  } catch (const StopSeen& s) {
+    EXPECT_EQ(s.code, 3);
+    EXPECT_EQ(s.line, "a stop");
+  }
+  try {
+    zq::io::Fail("read", 77, "it broke");
+    ADD_FAILURE() << "the failure returned";
+  } catch (const StopSeen& s) {
+    EXPECT_EQ(s.code, 2);
+    EXPECT_EQ(s.line, "zq-rc: read failed on unit 77 (no file): it broke");
+  }
+  try {
+    zq::io::DataFault("Data-X.txt", "block 4", "wrong", nullptr);
+  } catch (const StopSeen& s) {
+    EXPECT_EQ(s.code, 1);
+    EXPECT_EQ(s.line, "Data-X.txt, block 4: wrong");
+  }
+}
+
+}  // namespace
+}  // namespace zqtest

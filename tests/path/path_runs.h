@@ -1,0 +1,112 @@
+// Running zq-path as a user does, in a solver folder made from zone files that
+// small searches of the built program wrote once for the test program.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testutil.h"
+#include "workout/search_files.h"
+
+namespace zqtest {
+
+inline std::string PathProgram() { return ZQ_PATH_BINARY; }
+
+struct PathRun {
+  int exit_code = -1;
+  std::string out, err;
+  // The moves of the line, and whether there was exactly one line.
+  std::vector<int> moves;
+  bool oneLine = false;
+  // Per stage, from the error stream: the bound it started from and its length.
+  std::vector<std::pair<int, int>> stages;
+};
+
+inline PathRun RunPath(const fs::path& dir, const std::vector<std::string>& args = {},
+                       const std::string& threads = "") {
+  PathRun r;
+  const fs::path out = dir / ".path-out", err = dir / ".path-err";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    if (!std::freopen(out.c_str(), "wb", stdout) || !std::freopen(err.c_str(), "wb", stderr) ||
+        !std::freopen("/dev/null", "rb", stdin))
+      _exit(127);
+    if (threads.empty())
+      unsetenv("ZQ_THREADS");
+    else
+      setenv("ZQ_THREADS", threads.c_str(), 1);
+    std::vector<char*> argv;
+    const std::string program = PathProgram();
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+  r.out = ReadFile(out.string());
+  r.err = ReadFile(err.string());
+  std::error_code ec;
+  fs::remove(out, ec);
+  fs::remove(err, ec);
+  r.oneLine = !r.out.empty() && r.out.back() == '\n' && r.out.find('\n') == r.out.size() - 1;
+  std::istringstream line(r.out);
+  for (int m; line >> m;) r.moves.push_back(m);
+  const std::regex stage_re(R"(stage \d+ \([^)]*\): bound (-?\d+), (unfinished, )?(\d+) moves)");
+  for (std::sregex_iterator it(r.err.begin(), r.err.end(), stage_re), end; it != end; ++it)
+    r.stages.emplace_back(std::stoi((*it)[1].str()), (*it)[2].matched ? -1 : std::stoi((*it)[3].str()));
+  return r;
+}
+
+// A solver configuration: the puzzle, its attitudes and its zones' record files.
+struct SolverSetup {
+  int rubSize = 3;
+  std::vector<int> va;                 // by home location
+  std::vector<std::string> zoneRoots;  // zone k's files: <root>-Ein.bim
+  std::string extra;
+
+  std::string Namelist() const {
+    const int vtot = rubSize == 2 ? 8 : 20;
+    std::string t = "&NnNml\n  UtIn = 6\n  Ein%cTitle = 'a path test'\n  Ein%NameRoot = 'PathTest'\n";
+    t += "  Ein%iType = 4\n  Ein%RubSize = " + std::to_string(rubSize) + "\n  Ein%Vtot = " + std::to_string(vtot);
+    t += "\n  Ein%V =";
+    for (int i = 1; i <= vtot; ++i) t += " " + std::to_string(i);
+    t += "\n  Ein%VA =";
+    for (int a : va) t += " " + std::to_string(a);
+    t += "\n  Ein%Ztot = " + std::to_string(zoneRoots.size()) + "\n";
+    if (!zoneRoots.empty()) {
+      t += "  Ein%Z =";
+      for (std::size_t k = 1; k <= zoneRoots.size(); ++k) t += " " + std::to_string(k);
+      t += "\n";
+    }
+    for (std::size_t k = 1; k <= zoneRoots.size(); ++k)
+      t += "  Ein%cZrFilename(" + std::to_string(k) + ") = '" + zoneRoots[k - 1] + "-Ein.bim'\n";
+    return t + extra + "/\n";
+  }
+};
+
+// Fills dir with the data files, the zones' files (copied from `zones`) and
+// the configuration.
+inline void MakeSolverFolder(const TempDir& dir, const fs::path& zones, const SolverSetup& s) {
+  CopyDataFiles(dir.path());
+  for (const std::string& root : s.zoneRoots)
+    for (const char* suffix : {"-Ein.bim", "-RrToDis.bim"})
+      if (fs::exists(zones / (root + suffix)))
+        fs::copy_file(zones / (root + suffix), dir.path() / (root + suffix), fs::copy_options::overwrite_existing);
+  WriteFile(dir.file("ZQ3.ini"), "'solve.nml'\n");
+  WriteFile(dir.file("solve.nml"), s.Namelist());
+}
+
+}  // namespace zqtest

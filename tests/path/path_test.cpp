@@ -1,0 +1,323 @@
+// zq-path as a user runs it: on the 2x2x2 its line is as long as the Discord
+// and solves the puzzle; on the 3x3x3 each stage is as short as its zones
+// allow and leaves the earlier zones solved; every thread count gives the same
+// line; bad input, limits and the options end as documented; and its line
+// typed into the dialogue solves every cell.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "concat/all_moves.h"
+#include "concat/concatenate.h"
+#include "config/ein.h"
+#include "emulator/indexer.h"
+#include "path/path_runs.h"
+#include "solve/atod.h"
+#include "testutil.h"
+#include "workout/search_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zqtest::MakeSolverFolder;
+using zqtest::PathRun;
+using zqtest::RunPath;
+using zqtest::SearchSetup;
+using zqtest::SolverSetup;
+using zqtest::TempDir;
+
+const std::vector<int> kMinus = {1, 2, 5, 6, 9, 10, 13, 15, 17};
+
+// The zones, each written once by a search of the built program:
+//   Pocket  the whole 2x2x2 (corners 1..7, the "-" side moves);
+//   Quad    the 3x3x3 quad (homes 8, 16, 19, 20), every move;
+//   Pair    3x3x3 corners 1 and 2, the "-" side moves, with the quad in its
+//           solved mask as the solver's corner zone has it;
+//   Front, Back, EdgesA, EdgesB: corners 1..4, corners 5..7, edges 9..12 and
+//           edges 13, 14, 15, 17, 18 under the "-" side moves: with the quad,
+//           every cell of the 3x3x3.
+std::vector<SearchSetup> ZoneSearches() {
+  auto zone = [](const char* root, int rubSize, std::vector<int> cells, std::vector<int> moves, int nZ,
+                 const char* extra = "") {
+    SearchSetup s;
+    s.root = root;
+    s.rubSize = rubSize;
+    s.cells = std::move(cells);
+    s.moves = std::move(moves);
+    s.nZ = nZ;
+    s.extra = extra;
+    return s;
+  };
+  const char* quadSolved = "  Ein%ZMaskfora(8) = 1, Ein%ZMaskfora(16) = 1, Ein%ZMaskfora(19) = 1, Ein%ZMaskfora(20) = 1\n";
+  return {zone("Pocket", 2, {1, 2, 3, 4, 5, 6, 7}, kMinus, 1),
+          zone("Quad", 3, {8, 16, 19, 20}, zqtest::AllMoves(), 1),
+          zone("Pair", 3, {1, 2}, kMinus, 2, quadSolved),
+          zone("Front", 3, {1, 2, 3, 4}, kMinus, 2),
+          zone("Back", 3, {5, 6, 7}, kMinus, 3),
+          zone("EdgesA", 3, {9, 10, 11, 12}, kMinus, 4),
+          zone("EdgesB", 3, {13, 14, 15, 17, 18}, kMinus, 5)};
+}
+
+class PathTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    home_ = fs::current_path();
+    zones_ = new TempDir;
+    zqtest::CopyDataFiles(zones_->path());
+    ready_ = true;
+    for (const SearchSetup& s : ZoneSearches()) {
+      zqtest::PrepareSearch(*zones_, s);
+      const zqtest::RunResult r = zqtest::RunProgram(zones_->path(), "\n\n\n");
+      if (r.exit_code != 0 || !fs::exists(zones_->file(s.root + "-RrToDis.bim"))) ready_ = false;
+      // Only the record and the table are needed.
+      for (const char* suffix : {"-Sr.bim", "-RrtoSr.bim", "-RrAscii.txt", "-Summary.txt"})
+        fs::remove(zones_->file(s.root + suffix));
+    }
+    // The move algebra and the Discord lookup run here, in-process.
+    fs::current_path(zones_->path());
+    if (!std::freopen("/dev/null", "rb", stdin)) ready_ = false;
+  }
+  static void TearDownTestSuite() {
+    fs::current_path(home_);
+    delete zones_;
+  }
+  void SetUp() override { ASSERT_TRUE(ready_) << "the zone searches failed"; }
+
+  static const fs::path& Zones() { return zones_->path(); }
+
+  // The state `moves` (signed, as the dialogue takes them) give from `from`.
+  static std::vector<int> Apply(std::vector<int> from, const std::vector<int>& moves) {
+    zq::AttVec v{};
+    for (std::size_t L = 0; L < from.size(); ++L) v[static_cast<int>(L) + 1] = from[L];
+    for (int m : moves) zq::AllMoves(static_cast<std::int32_t>(from.size()), v, v, m, 0);
+    for (std::size_t L = 0; L < from.size(); ++L) from[L] = v[static_cast<int>(L) + 1];
+    return from;
+  }
+  static std::vector<int> Solved(int cells) { return std::vector<int>(static_cast<std::size_t>(cells), 1); }
+  static std::vector<int> RandomMoves(std::mt19937& rng, const std::vector<int>& from, int count) {
+    std::vector<int> m;
+    for (int k = 0; k < count; ++k) m.push_back(from[rng() % from.size()]);
+    return m;
+  }
+
+  // The solver's own Discord of one zone for a state.
+  static int Discord(const std::string& root, const std::vector<int>& state) {
+    zq::ResetConfiguration();
+    zq::ResetAtoD();
+    zq::ResetIndexer();
+    zq::Ein.Ztot = 1;
+    zq::Ein.Z[1] = 1;
+    zq::SetText(zq::Ein.cZrFilename[1], root + "-Ein.bim");
+    zq::Ein.RubSize = state.size() == 8 ? 2 : 3;
+    zq::AttVec v{};
+    zq::Arr<std::int32_t, 0, 9> d{};
+    zq::AtoD(20, v, d, 0);
+    for (std::size_t L = 0; L < state.size(); ++L) v[static_cast<int>(L) + 1] = state[L];
+    zq::AtoD(static_cast<std::int8_t>(state.size()), v, d, 0);
+    zq::ResetAtoD();
+    return d[1];
+  }
+
+ private:
+  static inline fs::path home_;
+  static inline TempDir* zones_ = nullptr;
+  static inline bool ready_ = false;
+};
+
+TEST_F(PathTest, PocketPathsAreAsLongAsTheDiscordAndSolveThePuzzle) {
+  std::mt19937 rng(2);
+  for (int trial = 0; trial < 12; ++trial) {
+    const std::vector<int> state = Apply(Solved(8), RandomMoves(rng, kMinus, 30));
+    const int discord = Discord("Pocket", state);
+    ASSERT_GE(discord, 0);
+    TempDir dir;
+    MakeSolverFolder(dir, Zones(), {2, state, {"Pocket"}});
+    const PathRun r = RunPath(dir.path());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    ASSERT_TRUE(r.oneLine) << r.out;
+    EXPECT_EQ(static_cast<int>(r.moves.size()), discord) << r.out;
+    EXPECT_EQ(Apply(state, r.moves), Solved(8)) << r.out;
+  }
+}
+
+TEST_F(PathTest, CubeStagesAreEachAsShortAsTheirZonesAllowAndKeepTheEarlierZonesSolved) {
+  std::mt19937 rng(3);
+  for (int trial = 0; trial < 6; ++trial) {
+    const std::vector<int> state = Apply(Solved(20), RandomMoves(rng, zqtest::AllMoves(), 30));
+    TempDir dir;
+    MakeSolverFolder(dir, Zones(), {3, state, {"Quad", "Pair"}});
+    const PathRun r = RunPath(dir.path());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    ASSERT_TRUE(r.oneLine) << r.out;
+    ASSERT_EQ(r.stages.size(), 2u) << r.err;
+    const int quad = Discord("Quad", state);
+    EXPECT_EQ(r.stages[0].first, quad);
+    EXPECT_EQ(r.stages[0].second, quad) << "the quad's stage is as long as its Discord";
+    ASSERT_EQ(r.stages[0].second + r.stages[1].second, static_cast<int>(r.moves.size()));
+
+    const std::vector<int> first(r.moves.begin(), r.moves.begin() + r.stages[0].second);
+    const std::vector<int> afterFirst = Apply(state, first);
+    EXPECT_EQ(Discord("Quad", afterFirst), 0);
+    const int pair = Discord("Pair", afterFirst);
+    EXPECT_EQ(r.stages[1].second, pair) << "the pair's stage is as long as its Discord";
+    const std::vector<int> end = Apply(state, r.moves);
+    EXPECT_EQ(Discord("Quad", end), 0);
+    EXPECT_EQ(Discord("Pair", end), 0);
+  }
+}
+
+TEST_F(PathTest, EveryThreadCountGivesTheSameLine) {
+  std::mt19937 rng(4);
+  for (int trial = 0; trial < 4; ++trial) {
+    const std::vector<int> state = Apply(Solved(8), RandomMoves(rng, kMinus, 30));
+    TempDir dir;
+    MakeSolverFolder(dir, Zones(), {2, state, {"Pocket"}});
+    const PathRun one = RunPath(dir.path(), {}, "1");
+    ASSERT_EQ(one.exit_code, 0) << one.err;
+    for (const char* threads : {"2", "5", "0"}) {
+      const PathRun many = RunPath(dir.path(), {}, threads);
+      EXPECT_EQ(many.out, one.out) << "ZQ_THREADS=" << threads;
+    }
+  }
+  // Threads share the top of the tree only of long searches: a 3x3x3 stage
+  // over several zones with a deep bound.
+  const std::vector<int> state = Apply(Solved(20), {1, 5, 10, 13, 6, 17, 2, 9, 15, 5, 10, 1});
+  TempDir dir;
+  MakeSolverFolder(dir, Zones(), {3, state, {"Quad", "Front", "Back", "EdgesA", "EdgesB"}});
+  const PathRun one = RunPath(dir.path(), {}, "1");
+  ASSERT_EQ(one.exit_code, 0) << one.err;
+  EXPECT_EQ(Apply(state, one.moves), Solved(20));
+  EXPECT_EQ(RunPath(dir.path(), {}, "6").out, one.out);
+}
+
+TEST_F(PathTest, ASolvedStatePrintsAnEmptyLine) {
+  for (const SolverSetup& s : {SolverSetup{2, Solved(8), {"Pocket"}}, SolverSetup{3, Solved(20), {"Quad", "Pair"}}}) {
+    TempDir dir;
+    MakeSolverFolder(dir, Zones(), s);
+    const PathRun r = RunPath(dir.path());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "\n");
+  }
+}
+
+// An attitude that takes the cell at home `home` to location `to`.
+int AttitudeTo(int home, int to) {
+  for (int a = 2; a <= 24; ++a)
+    if (zq::NLAV(a, home) == to) return a;
+  return 0;
+}
+
+TEST_F(PathTest, BadInputEndsWithStatusTwoAndSaysWhy) {
+  std::vector<int> meeting = Solved(20);
+  meeting[19 - 1] = AttitudeTo(19, 16);  // the edge of home 19 where the edge of home 16 sits
+  std::vector<int> twisted = Solved(8);
+  twisted[0] = AttitudeTo(1, 1);  // corner 1 turned in its place: no "-" side moves reach that
+  ASSERT_NE(meeting[18], 0);
+  ASSERT_NE(twisted[0], 0);
+
+  struct Case {
+    const char* name;
+    SolverSetup setup;
+    std::string expected;             // part of the message
+    void (*spoil)(const TempDir&) = nullptr;
+  };
+  const std::vector<Case> cases = {
+      {"a zone record that is not there", {3, Solved(20), {"Quad", "Nowhere"}}, "zone 2 refused: did not find"},
+      {"a zone without its table", {2, Solved(8), {"Pocket"}}, "distance table",
+       [](const TempDir& d) { fs::remove(d.file("Pocket-RrToDis.bim")); }},
+      {"a table cut short", {2, Solved(8), {"Pocket"}}, "zone 1 refused",
+       [](const TempDir& d) { fs::resize_file(d.file("Pocket-RrToDis.bim"), 1000); }},
+      {"a zone of the other puzzle", {3, Solved(20), {"Pocket"}}, "zone 1 refused"},
+      {"a state the zone cannot index", {3, meeting, {"Quad"}}, "no index in zone 1"},
+      {"a state the zone's search never reached", {2, twisted, {"Pocket"}}, "never reached"},
+      {"no zone at all", {2, Solved(8), {}}, "no zone"},
+      {"a solved mask that the zone's moves cannot meet", {3, Apply(Solved(20), {3}), {"Pair"}},
+       "needs the cell of home location 8 solved, and the moves of its stage cannot bring it home"},
+      {"no configuration", {2, Solved(8), {"Pocket"}}, "no configuration file",
+       [](const TempDir& d) { fs::remove(d.file("solve.nml")); }},
+      {"a faulty namelist", {2, Solved(8), {"Pocket"}, "  Ein%NoSuchField = 1\n"}, "NnNml"},
+      {"a puzzle size the path finder does not know", {2, Solved(8), {"Pocket"}, "  Ein%RubSize = 4\n"},
+       "RubSize"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    MakeSolverFolder(dir, Zones(), c.setup);
+    if (c.spoil) c.spoil(dir);
+    const PathRun r = RunPath(dir.path());
+    EXPECT_EQ(r.exit_code, 2) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("zq-path: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.expected), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(PathTest, OptionsAndLimits) {
+  const std::vector<int> state = Apply(Solved(8), {2, 5, 17, 10, 1, 15});
+  TempDir dir;
+  MakeSolverFolder(dir, Zones(), {2, state, {"Pocket"}});
+  ASSERT_GE(Discord("Pocket", state), 3);
+
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string out;       // the whole standard output, or "" to skip
+    std::string err;       // part of the error stream
+  };
+  const std::vector<Case> cases = {
+      {{"--max-length", "2"}, 1, "\n", "no path of at most 2 moves"},
+      {{"--time-limit", "0.000000001"}, 1, "\n", "time limit"},
+      {{"--max-length"}, 2, "", "--max-length takes"},
+      {{"--max-length", "two"}, 2, "", "--max-length takes"},
+      {{"--time-limit", "-1"}, 2, "", "--time-limit takes"},
+      {{"--frobnicate"}, 2, "", "unknown option"},
+  };
+  for (const Case& c : cases) {
+    const PathRun r = RunPath(dir.path(), c.args);
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.args[0] << "\n" << r.err;
+    EXPECT_EQ(r.out, c.out) << c.args[0];
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args[0] << "\n" << r.err;
+  }
+  const PathRun help = RunPath(dir.path(), {"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  for (const char* part : {"--max-length N", "--time-limit SECONDS", "ZQ_THREADS", "Exit status"})
+    EXPECT_NE(help.out.find(part), std::string::npos) << part;
+  // A limit that leaves room finds the path.
+  EXPECT_EQ(RunPath(dir.path(), {"--max-length", "11", "--time-limit", "60"}).exit_code, 0);
+}
+
+// The dialogue, given the line one move per prompt and then the solved check.
+std::string Dialogue(const TempDir& dir, const std::vector<int>& moves) {
+  std::string input = "\n";
+  for (int m : moves) input += std::to_string(m) + "\n";
+  input += "19\n0\n";
+  const zqtest::RunResult r = zqtest::RunProgram(dir.path(), input);
+  EXPECT_EQ(r.exit_code, 0);
+  return r.out;
+}
+
+TEST_F(PathTest, TheLineTypedIntoTheDialogueSolvesEveryCell) {
+  struct Case {
+    SolverSetup setup;
+    std::string solved;  // the solved check's first line
+  };
+  const std::vector<Case> cases = {
+      {{2, Apply(Solved(8), {2, 5, 17, 10, 1, 15, 6, 13, 9}), {"Pocket"}}, "cVAin = aaaaaaaa............   Solved:"},
+      {{3, Apply(Solved(20), {1, 5, 10, 13, 6, 17, 2, 9}), {"Quad", "Front", "Back", "EdgesA", "EdgesB"}},
+       "cVAin = aaaaaaaaaaaaaaaaaaaa   Solved:"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    MakeSolverFolder(dir, Zones(), c.setup);
+    const PathRun r = RunPath(dir.path());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    ASSERT_FALSE(r.moves.empty());
+    // The solved check follows the prompt on its line.
+    EXPECT_TRUE(zqtest::Contains(Dialogue(dir, r.moves), c.solved)) << r.out;
+  }
+}
+
+}  // namespace
