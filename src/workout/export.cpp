@@ -29,10 +29,11 @@ namespace zq {
 
 namespace {
 
-constexpr int kSrUnit = 18;
-constexpr int kRrUnit = 14;     // "-RrtoSr.bim" while it is read back
-constexpr int kOutUnit = 16;    // "-Ein.bim", "-RrtoSr.bim" while written, "-RrAscii.txt"
-constexpr int kDisUnit = 17;    // "-RrToDis.bim"
+using units::kDisUnit;
+using units::kOutUnit;
+using units::kRrUnit;
+using units::kSrUnit;
+using units::ReportIsFile;
 constexpr int kRrBytes = 8;
 constexpr std::int64_t kBarEvery = 5000;
 constexpr std::int64_t kMaxListed = 4'000'000;  // lines of the state list
@@ -47,8 +48,6 @@ struct ExportSettings {
   std::int64_t listLimit = kMaxListed;
 };
 ExportSettings settings;
-
-bool ReportIsFile(std::int32_t Ut) { return Ut > 6; }
 
 void Clock(std::int32_t nClock, std::int32_t unit) {
   double dSec = 0.0;
@@ -171,7 +170,7 @@ void ForecastBlock(std::int32_t unit) {
 // its last record written, and the system reads the hole before it as
 // zeros. In memory the table is written whole, once, when it is populated.
 void ClearRrtoSr(std::int32_t Ut, bool inMemory) {
-  if (Ut > 5) {
+  if (io::Traces(Ut)) {
     ForecastBlock(Ut);
     FlushUt();
   }
@@ -191,7 +190,7 @@ void ClearRrtoSr(std::int32_t Ut, bool inMemory) {
   io::WriteList(io::kConsoleOut);
 
   Clocks10And0(io::kConsoleOut);
-  if (Ut > 5) {
+  if (io::Traces(Ut)) {
     io::Write(Ut, "('Initializing Rr-to-Sr.bim:     completed')");
     Clock(10, Ut);
   }
@@ -393,7 +392,7 @@ void ShowIndexedRecord(std::int32_t Ut, int srUnit, std::int64_t r) {
   UnpackSr(bytes.data(), sr);
   io::WriteText(label.begin(), 42, "('MinStepSolver @L502: Sr(',i10,'):')", {r});
   PrintSRrec(sr, Ut, View(label), 42);
-  if (Ut > 5) io::WriteList(Ut);
+  if (io::Traces(Ut)) io::WriteList(Ut);
 }
 
 // The distance table and the state list, record by record through the files.

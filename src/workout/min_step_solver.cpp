@@ -40,7 +40,8 @@ FoundTables& Found = *new FoundTables;
 
 namespace {
 
-constexpr int kSrUnit = 18;
+using units::kSrUnit;
+using units::ReportIsFile;
 // The record numbers of the result files are 32-bit, and the visited log
 // holds n8max bits: the tighter of the two limits the index space.
 constexpr std::int64_t kMaxIndexSpace = 2'147'483'647;
@@ -99,14 +100,12 @@ void MakeChildren(std::int32_t Ctot, SrRecord* children) {
   if (++run.checkedParents == kCheckedParents) run.expansion = Expansion::Fast;
 }
 
-bool ReportIsFile(std::int32_t Ut) { return Ut > 6; }
-
 // What the search shows and copies at its first call of the run.
 void FirstCallImport(std::int32_t Ut) {
   io::Write(io::kConsoleOut, "('ReadYourNml(): reading ',:,79a1)", {io::Item::Chars(Trim(run.cReadingText))});
   for (int i = 1; i <= 8; ++i) Ein.cVAtest[i] = ASYMBOL(Ein.VA[i]);
   PrintErec(Ein, io::kConsoleOut, "MinStepSolver: Ein% inputs", 26);
-  if (Ut > 5) PrintErec(Ein, Ut, "MinStepSolver: Ein% inputs", 26);
+  if (io::Traces(Ut)) PrintErec(Ein, Ut, "MinStepSolver: Ein% inputs", 26);
 
   SetText(Copies.cTitle, Trim(Ein.cTitle));
   SetText(Copies.cSummaryOut, Trim(Ein.cSummaryOut));
@@ -176,7 +175,7 @@ void PlantSeed(std::int32_t Ut) {
 
   Indexer(0, run.Srseed, Ut);
 
-  if (Ut > 5) {
+  if (io::Traces(Ut)) {
     io::Write(Ut, "(' n, RVbase(n)%nAloc(1:24):')");
     io::Write(Ut, "( 5x,'a  b  c  d  e  f  g  h  i  j  k  l  m  n  o  p  q  r',\\)");
     io::Write(Ut, "(  '  s  t  u  v  w  x')");
@@ -210,7 +209,7 @@ void PlantSeed(std::int32_t Ut) {
   BitLog(1, run.Srseed.H8, flag, 0);
   KeepFoundTables();
   if (Found.kept()) Found.Note(run.Srseed.H8, 1, 0);
-  if (Ut > 5) io::WriteList(Ut);
+  if (io::Traces(Ut)) io::WriteList(Ut);
   PrintSRrec(run.Srseed, Ut, "MinStepSolver @L153: Srseed%", 28);
   run.Srseed.H8 = Indexer(0, run.Srseed, 0);
   FlushUt();
@@ -253,7 +252,7 @@ void OpenSearchFile(std::int32_t Ut, double& levelRate, double& runRate) {
   RSECS0010[-1].run = dSec;
   levelRate = 30000.0;
   runRate = 30000.0;
-  if (Ut > 5) io::Write(Ut, "(/17x,'***** MinStepSolver() @L196: commencing loop... *****'/)");
+  if (io::Traces(Ut)) io::Write(Ut, "(/17x,'***** MinStepSolver() @L196: commencing loop... *****'/)");
 }
 
 void LevelTable(std::int32_t unit, const char* header, std::int32_t L, double levelRate, double levelEstimate,

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "config/ein.h"
 #include "emulator/sr_record.h"
 #include "symbols/arr.h"
 #include "workout/big_array.h"
@@ -32,18 +33,9 @@ extern Arr<LevelRow, 0, kMaxLevel> NSEQS;
 extern Arr<LevelTimes, -1, kMaxLevel> RSECS0010;
 extern std::int32_t LastLevel;  // the last level that holds records
 
-// The copies of Ein fields the search takes at its first call.
-struct SearchCopies {
-  Text<64> cTitle{};
-  Text<64> cSummaryOut{};
-  Text<64> cRrAsciiOut{};
-  std::int32_t iType = 0;
-  std::int32_t RubSize = 0;
-  std::int32_t Vtot = 0;
-  Arr<std::int32_t, 1, 27> V{};
-  std::int32_t Ctot = 0;
-  Arr<std::int32_t, 1, 18> C{};
-  std::int32_t Mmax = 0;
+// The copies of Ein fields the search takes at its first call: the working
+// copies the other jobs take, and the cell count its records show.
+struct SearchCopies : WorkingCopies {
   std::int32_t Vtotshow = 0;
 };
 extern SearchCopies Copies;
