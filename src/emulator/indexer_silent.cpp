@@ -15,7 +15,12 @@
 //   rank   = a - (blocked attitudes below a), when a itself is not blocked.
 // The tables depend only on the configuration (Ein%Vtot, Ein%V and Work
 // RubSize, Ctot; RVbase also on Ein%VA) and are rebuilt, with RVbase, when a
-// cheap comparison at each call sees any of these change.
+// cheap comparison at each call sees any of these change. In a run, only the
+// solver's zone view (in the zone lookup) changes them between calls, once a
+// zone; the comparison is kept all the same, not replaced by a notice from
+// that view, because every caller may set Ein and Work itself (the search at
+// its start, the path finder, the tests) and a call must depend on nothing
+// but the configuration it finds.
 //
 // In the usual configurations the radices do not even depend on the state:
 // an earlier cell i, wherever it sits among the locations it can reach, blocks
