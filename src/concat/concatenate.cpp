@@ -14,14 +14,17 @@ struct ConcatTables {
   Arr<Arr<std::int32_t, 1, 24>, 1, 24> aoutaaprev{};  // aoutaaprev[aNext][aPrev]
 };
 
-ConcatTables gTables{};
-bool gTablesRead = false;
-
-// Working vectors, kept between calls only to keep the call free of stack
-// clearing of 27-entry arrays; every call starts by clearing them.
-Arr<std::int32_t, 1, 27> NVAprev{};
-Arr<std::int32_t, 1, 27> VAnextmod{};
-Arr<std::int32_t, 1, 20> VAnewL{};
+// The two tables, read at the first call, and the working vectors, kept
+// between calls only to keep the call free of stack clearing of 27-entry
+// arrays; every call starts by clearing them.
+struct ConcatState {
+  ConcatTables tables{};
+  bool read = false;
+  Arr<std::int32_t, 1, 27> NVAprev{};
+  Arr<std::int32_t, 1, 27> VAnextmod{};
+  Arr<std::int32_t, 1, 20> VAnewL{};
+};
+ConcatState gConcat;
 
 [[noreturn]] void BadData(const char* file, const std::string& where, const std::string& what,
                           const io::LinePlace* at = nullptr) {
@@ -168,8 +171,8 @@ void ReadTables(std::int32_t nUnit) {
   if (!fault.empty()) BadData(attFile, "line for attitude " + Str(at), fault, &attLines[at]);
   fault = LocationFault(fresh, at);
   if (!fault.empty()) BadData(nlavFile, "line for home location " + Str(at), fault, &nlavLines[at]);
-  gTables = fresh;
-  gTablesRead = true;
+  gConcat.tables = fresh;
+  gConcat.read = true;
 }
 
 [[noreturn]] void BadAttitude(const char* which, int i, std::int32_t a) {
@@ -198,55 +201,55 @@ void Trace(std::int32_t nUnit, int N, const AttVec& VAnext, const AttVec& VAprev
   io::Write(nUnit, "( 'nV         :',:,20i3     )", {io::Item::Ints(nums, static_cast<std::size_t>(N))});
   TraceVector(nUnit, "(/'A VAprev   :',:,20i3,'  :previous')", VAprev, N, true);
   TraceVector(nUnit, "(/'A VAnext   :',:,20i3,'  :pre-morph')", VAnext, N, true);
-  TraceVector(nUnit, "(/'n nVAprev  :',:,20i3,'  :morph')", NVAprev, N, false);
-  TraceVector(nUnit, "(/'A VAnextmod:',:,20i3,'  :post-morphed')", VAnextmod, N, true);
-  TraceVector(nUnit, "(/'A VAnew    :',:,20i3 ,'  :concatenation')", VAnewL, N, true);
+  TraceVector(nUnit, "(/'n nVAprev  :',:,20i3,'  :morph')", gConcat.NVAprev, N, false);
+  TraceVector(nUnit, "(/'A VAnextmod:',:,20i3,'  :post-morphed')", gConcat.VAnextmod, N, true);
+  TraceVector(nUnit, "(/'A VAnew    :',:,20i3 ,'  :concatenation')", gConcat.VAnewL, N, true);
 }
 
 }  // namespace
 
 void Concatenate(std::int32_t N, AttVec& VAnew, const AttVec& VAnext, const AttVec& VAprev,
                  std::int32_t nUnit) {
-  if (!gTablesRead) ReadTables(nUnit);
+  if (!gConcat.read) ReadTables(nUnit);
   if (N < 0 || N > 20) io::Stop("Concatenate: N = " + std::to_string(N) + " outside 1..20");
 
-  VAnewL.fill(0);
-  NVAprev.fill(0);
+  gConcat.VAnewL.fill(0);
+  gConcat.NVAprev.fill(0);
   if (nUnit == 6) io::WriteList(6);
 
   for (int i = 1; i <= N; ++i) {
     const std::int32_t aPrev = VAprev[i];
     if (aPrev == 0) {
-      VAnextmod[i] = 0;
+      gConcat.VAnextmod[i] = 0;
       continue;
     }
     if (aPrev < 0 || aPrev > 24) BadAttitude("the state done first", i, aPrev);
-    const std::int32_t loc = gTables.nlav[aPrev][i];  // where cell i stands after VAprev
-    NVAprev[i] = loc;
+    const std::int32_t loc = gConcat.tables.nlav[aPrev][i];  // where cell i stands after VAprev
+    gConcat.NVAprev[i] = loc;
     const std::int32_t aNext = VAnext[loc];  // the turn VAnext gives that location
-    VAnextmod[i] = aNext;
+    gConcat.VAnextmod[i] = aNext;
     if (aNext == 0) continue;
     if (aNext < 0 || aNext > 24) BadAttitude("the state done second", loc, aNext);
-    VAnewL[i] = gTables.aoutaaprev[aNext][aPrev];
+    gConcat.VAnewL[i] = gConcat.tables.aoutaaprev[aNext][aPrev];
   }
 
   if (nUnit > 5) Trace(nUnit, N, VAnext, VAprev);
-  for (int i = 1; i <= N; ++i) VAnew[i] = VAnewL[i];
+  for (int i = 1; i <= N; ++i) VAnew[i] = gConcat.VAnewL[i];
 }
 
 std::int32_t NLAV(int a, int L) {
-  if (!gTablesRead) ReadTables(0);
-  return gTables.nlav[a][L];
+  if (!gConcat.read) ReadTables(0);
+  return gConcat.tables.nlav[a][L];
 }
 
 std::int32_t AOUTAAPREV(int aNext, int aPrev) {
-  if (!gTablesRead) ReadTables(0);
-  return gTables.aoutaaprev[aNext][aPrev];
+  if (!gConcat.read) ReadTables(0);
+  return gConcat.tables.aoutaaprev[aNext][aPrev];
 }
 
 void ResetConcatenate() {
-  gTables = ConcatTables{};
-  gTablesRead = false;
+  gConcat.tables = ConcatTables{};
+  gConcat.read = false;
 }
 
 }  // namespace zq
