@@ -32,7 +32,6 @@ struct DiscordWork {
 };
 
 DiscordWork Vg{};
-bool gInitialized = false;
 
 // One distance table per zone number, indexed from 1 (entry k at [k - 1]).
 // A zone has a table only when its record was read and its table file was
@@ -42,9 +41,15 @@ struct ZoneTable {
   std::int64_t size = 0;
   bool loaded = false;
 };
-Arr<ZoneTable, 1, kZones> gTables{};
 
-SrRecord gSR{};
+// What the lookup keeps for the run besides Vg: whether the zones are
+// loaded, their tables, and the SR record the indexer is given.
+struct ZoneLookup {
+  bool initialized = false;
+  Arr<ZoneTable, 1, kZones> tables{};
+  SrRecord SR{};
+};
+ZoneLookup gLookup;
 
 // The zone view of the configuration. The indexer takes the cell count and
 // the cells from Ein, and the puzzle size and the length of the move list
@@ -154,7 +159,7 @@ bool TableFileFits(std::string_view name, std::int64_t size) {
 }
 
 void LoadTable(const EinRecord& run, int z) {
-  ZoneTable& t = gTables[z];
+  ZoneTable& t = gLookup.tables[z];
   t = ZoneTable{};
   const std::int64_t size = EinW[z].Zonebimsize;
   const std::string_view name = Trim(Vg.cVgFilename[z]);
@@ -203,7 +208,7 @@ void Initialize(Arr<std::int32_t, 0, 9>& iDiscord, std::int32_t Ut_) {
   ZoneView view;
   const EinRecord& run = view.Run();
   Vg = DiscordWork{};
-  for (ZoneTable& t : gTables) t = ZoneTable{};
+  for (ZoneTable& t : gLookup.tables) t = ZoneTable{};
 
   io::Write(Us, "(/'AtoD():  initialization & data import:')");
   if (Ut_ > 5) io::Write(Ut_, "(/'AtoD():  initialization & data import:  @L484')");
@@ -264,14 +269,14 @@ void Initialize(Arr<std::int32_t, 0, 9>& iDiscord, std::int32_t Ut_) {
   iDiscord.fill(0);
   if (Ut_ > 5) io::Write(Ut_, "(/'AtoD():  initialization completed  @L559',/)");
   view.Close();
-  gInitialized = true;
+  gLookup.initialized = true;
 }
 
 // Whether zone z can be looked up at all: its table is in memory and its
 // record's cells fit the indexer (1..20 cells at corner and edge homes).
 bool ZoneUsable(int z) {
   const EinRecord& zone = EinW[z];
-  return gTables[z].loaded && zone.Vtot >= 1 && ZoneCellsUsable(zone);
+  return gLookup.tables[z].loaded && zone.Vtot >= 1 && ZoneCellsUsable(zone);
 }
 
 // The Discord of zone z for VAin, -1 when the zone yields none.
@@ -297,35 +302,35 @@ std::int32_t ZoneDiscord(ZoneView& view, int z, int cells, const AttVec& VAin, s
 
   const EinRecord& zone = EinW[z];
   const std::int32_t Utot = zone.Vtot;
-  gSR = SrRecord{};
+  gLookup.SR = SrRecord{};
   view.Show(z, zone);
-  gSR.Vtot = static_cast<std::int8_t>(Utot);
+  gLookup.SR.Vtot = static_cast<std::int8_t>(Utot);
   bool attitudesValid = true;
   for (int j = 1; j <= Utot; ++j) {
     const std::int32_t a = VAin[zone.V[j]];
     // A cell this state does not hold (0) or a value that is no attitude has
     // no index: the zone yields no Discord rather than stopping the dialogue.
     if (a < 1 || a > 24) attitudesValid = false;
-    gSR.VA[j] = static_cast<std::int8_t>(a < -128 || a > 127 ? 0 : a);
-    gSR.cVAsymb[j] = ASYMBOL(a);
+    gLookup.SR.VA[j] = static_cast<std::int8_t>(a < -128 || a > 127 ? 0 : a);
+    gLookup.SR.cVAsymb[j] = ASYMBOL(a);
   }
   if (!attitudesValid) return -1;
 
   if (Ut_ > 5) io::WriteList(Ut_);
-  PrintSRrec(gSR, Ut_, "Indexer input  @L642", 20);
-  const std::int64_t H8a = Indexer(0, gSR, 0);
+  PrintSRrec(gLookup.SR, Ut_, "Indexer input  @L642", 20);
+  const std::int64_t H8a = Indexer(0, gLookup.SR, 0);
   if (Ut_ > 5) io::Write(Ut_, "('H8a = ',i12,5x,40('|'))", {io::Item(static_cast<long long>(H8a))});
   std::int32_t dis = -1;
-  if (H8a >= 1 && H8a <= gTables[z].size) {
-    dis = gTables[z].entries[H8a - 1];
+  if (H8a >= 1 && H8a <= gLookup.tables[z].size) {
+    dis = gLookup.tables[z].entries[H8a - 1];
     if (Ut_ > 5) io::Write(Ut_, "('Dis = ',i12,5x,40('|'))", {io::Item(dis)});
   }
   if (Ut_ > 5) {
-    PrintSRrec(gSR, Ut_, "Indexer result @L671", 20);
+    PrintSRrec(gLookup.SR, Ut_, "Indexer result @L671", 20);
     io::Write(Ut_, "('nZ     =',i3,' Utot= ',i2,' U( 1:Utot) =',:,9i3)",
               {io::Item(z), io::Item(Utot), io::Item::Ints(zone.V.at(1), static_cast<std::size_t>(Utot))});
     io::Write(Ut_, "('***iDiscord(nZ) =',i3,' UA(1:Utot) =',:,9i3)",
-              {io::Item(dis), io::Item::Ints(gSR.VA.at(1), static_cast<std::size_t>(Utot))});
+              {io::Item(dis), io::Item::Ints(gLookup.SR.VA.at(1), static_cast<std::size_t>(Utot))});
     io::Write(Ut_, "('  H8a  =',i22)", {io::Item(static_cast<long long>(H8a))});
   }
   return dis;
@@ -379,7 +384,7 @@ void Evaluate(std::int8_t VtotL, const AttVec& VAin, Arr<std::int32_t, 0, 9>& iD
 }  // namespace
 
 void AtoD(std::int8_t VtotL, const AttVec& VAin, Arr<std::int32_t, 0, 9>& iDiscord, std::int32_t Ut_) {
-  if (!gInitialized) {
+  if (!gLookup.initialized) {
     Initialize(iDiscord, Ut_);
     return;
   }
@@ -387,14 +392,14 @@ void AtoD(std::int8_t VtotL, const AttVec& VAin, Arr<std::int32_t, 0, 9>& iDisco
 }
 
 std::int64_t ZoneTableSize(int z) {
-  if (z < 1 || z > kZones || !gTables[z].loaded) return 0;
-  return gTables[z].size;
+  if (z < 1 || z > kZones || !gLookup.tables[z].loaded) return 0;
+  return gLookup.tables[z].size;
 }
 
 void ResetAtoD() {
-  gInitialized = false;
+  gLookup.initialized = false;
   Vg = DiscordWork{};
-  for (ZoneTable& t : gTables) t = ZoneTable{};
+  for (ZoneTable& t : gLookup.tables) t = ZoneTable{};
   ResetZones();
 }
 
