@@ -118,28 +118,33 @@ void Pause(std::string_view text) {
   ReadLine(kConsoleIn, line, &st);
 }
 
-void Abort(std::string_view what, int exit_code) {
-  if (gRunEnd.stopRoutine != nullptr) gRunEnd.stopRoutine(exit_code, what);
+// A run that ends on a stop or a fault: the stop routine hears of it first;
+// the files are flushed, and a file that cannot be completed is the worse
+// news (the run then ends as that failure, exit status 2, instead); `say`
+// writes the message on a line of its own; the staged files are dropped.
+namespace {
+template <typename Say>
+[[noreturn]] void EndRun(std::string_view text, int exit_code, Say say) {
+  if (gRunEnd.stopRoutine != nullptr) gRunEnd.stopRoutine(exit_code, text);
   if (!gRunEnd.ending) FlushEverything(true);
   gRunEnd.ending = true;
   EndConsoleLine();
-  ErrorLine(what);
+  say();
   DiscardStaged();
   EndProcess(exit_code);
 }
+}  // namespace
+
+void Abort(std::string_view what, int exit_code) {
+  EndRun(what, exit_code, [&] { ErrorLine(what); });
+}
 
 void Stop(std::string_view text, int exit_code) {
-  if (gRunEnd.stopRoutine != nullptr) gRunEnd.stopRoutine(exit_code, text);
-  // A file that cannot be completed is the worse news: then the run ends as
-  // that failure (exit status 2) instead.
-  if (!gRunEnd.ending) FlushEverything(true);
-  gRunEnd.ending = true;
-  EndConsoleLine();
-  std::string line(text);
-  line += '\n';
-  ConsoleRaw(line);
-  DiscardStaged();
-  EndProcess(exit_code);
+  EndRun(text, exit_code, [&] {
+    std::string line(text);
+    line += '\n';
+    ConsoleRaw(line);
+  });
 }
 
 }  // namespace zq::io
