@@ -9,9 +9,14 @@ namespace zq {
 
 namespace {
 
-Arr<AttVec, -18, 18> gVALL{};
-bool gBuilt = false;
-AttVec gVAprev{};
+// The table of single moves, built at the first call, and the working copy
+// of the state a call starts from.
+struct AllMovesState {
+  Arr<AttVec, -18, 18> VALL{};
+  bool built = false;
+  AttVec VAprev{};
+};
+AllMovesState gAllMoves;
 
 // What a side's turns (kMoveSides, in the same order) do on the solved
 // puzzle: the locations of the side, and the attitude its -90, +90 and 180
@@ -31,21 +36,21 @@ constexpr SideTurns kSideTurns[6] = {
 
 void PrintColumn(std::int32_t nUnit, const char* layout, int m) {
   char sym[20];
-  for (int i = 1; i <= 20; ++i) sym[i - 1] = ASYMBOL(gVALL[m][i]);
+  for (int i = 1; i <= 20; ++i) sym[i - 1] = ASYMBOL(gAllMoves.VALL[m][i]);
   const char c = CSYMBOL(m < 0 ? -m : m);
   io::Write(nUnit, layout, {io::Item::Text(&c, 1), io::Item::Chars(std::string_view(sym, 20))});
 }
 
 void Build(std::int32_t nUnit) {
   if (io::Traces(nUnit)) io::Write(nUnit, "(/'AllMoves():    Concat@L134'/)");
-  for (AttVec& col : gVALL) {
+  for (AttVec& col : gAllMoves.VALL) {
     col.fill(0);
     for (int i = 1; i <= 20; ++i) col[i] = 1;
   }
   for (int s = 0; s < 6; ++s)
     for (int k = 0; k < 3; ++k)
-      for (int L : kSideTurns[s].locations) gVALL[kMoveSides[s].codes[k]][L] = kSideTurns[s].attitudes[k];
-  for (int m = 1; m <= kTurns; ++m) gVALL[-m] = gVALL[NCINV(m)];
+      for (int L : kSideTurns[s].locations) gAllMoves.VALL[kMoveSides[s].codes[k]][L] = kSideTurns[s].attitudes[k];
+  for (int m = 1; m <= kTurns; ++m) gAllMoves.VALL[-m] = gAllMoves.VALL[NCINV(m)];
 
   if (io::Traces(nUnit)) {
     for (int m = -18; m <= 18; ++m) {
@@ -59,25 +64,25 @@ void Build(std::int32_t nUnit) {
       if (m > 0) PrintColumn(nUnit, "('+',a1,2x,20a1)", m);
     }
   }
-  gBuilt = true;
+  gAllMoves.built = true;
 }
 
 }  // namespace
 
 void AllMoves(std::int32_t N, AttVec& VAout, const AttVec& VAprevin, std::int32_t nCin, std::int32_t nUnit) {
-  if (!gBuilt) Build(nUnit);
+  if (!gAllMoves.built) Build(nUnit);
   if (N < 0 || N > 20) io::Stop("AllMoves: N = " + std::to_string(N) + " outside 1..20");
 
-  gVAprev.fill(0);
-  for (int i = 1; i <= N; ++i) gVAprev[i] = VAprevin[i];
+  gAllMoves.VAprev.fill(0);
+  for (int i = 1; i <= N; ++i) gAllMoves.VAprev[i] = VAprevin[i];
 
   if (nCin < -18 || nCin > 18) io::Stop("Concat@L204  Allmoves: nCin out of range. Halt");
   if (nCin < 0) {
     // The inverse of move |nCin| first, then the state: a state that began with
     // move |nCin| loses it at its solved end.
-    Concatenate(N, VAout, gVAprev, gVALL[nCin], 0);
+    Concatenate(N, VAout, gAllMoves.VAprev, gAllMoves.VALL[nCin], 0);
   } else {
-    Concatenate(N, VAout, gVALL[nCin], gVAprev, 0);
+    Concatenate(N, VAout, gAllMoves.VALL[nCin], gAllMoves.VAprev, 0);
   }
 
   if (io::Traces(nUnit)) {
@@ -89,13 +94,13 @@ void AllMoves(std::int32_t N, AttVec& VAout, const AttVec& VAprevin, std::int32_
 }
 
 const AttVec& VALL(int m) {
-  if (!gBuilt) Build(0);
-  return gVALL[m];
+  if (!gAllMoves.built) Build(0);
+  return gAllMoves.VALL[m];
 }
 
 void ResetAllMoves() {
-  for (AttVec& col : gVALL) col.fill(0);
-  gBuilt = false;
+  for (AttVec& col : gAllMoves.VALL) col.fill(0);
+  gAllMoves.built = false;
 }
 
 }  // namespace zq

@@ -14,14 +14,17 @@ struct ConcatTables {
   Arr<Arr<std::int32_t, 1, 24>, 1, 24> aoutaaprev{};  // aoutaaprev[aNext][aPrev]
 };
 
-ConcatTables gTables{};
-bool gTablesRead = false;
-
-// Working vectors, kept between calls only to keep the call free of stack
-// clearing of 27-entry arrays; every call starts by clearing them.
-Arr<std::int32_t, 1, 27> NVAprev{};
-Arr<std::int32_t, 1, 27> VAnextmod{};
-Arr<std::int32_t, 1, 20> VAnewL{};
+// The two tables, read at the first call, and the working vectors, kept
+// between calls only to keep the call free of stack clearing of 27-entry
+// arrays; every call starts by clearing them.
+struct ConcatState {
+  ConcatTables tables{};
+  bool read = false;
+  Arr<std::int32_t, 1, 27> NVAprev{};
+  Arr<std::int32_t, 1, 27> VAnextmod{};
+  Arr<std::int32_t, 1, 20> VAnewL{};
+};
+ConcatState gConcat;
 
 [[noreturn]] void BadData(const char* file, const std::string& where, const std::string& what,
                           const io::LinePlace* at = nullptr) {
@@ -118,6 +121,43 @@ io::LinePlace ReadRow(int unit, const char* file, const std::string& where, std:
   return at;
 }
 
+// A table file: rows first..last, each the line "for <row> r" of 24 numbers,
+// one per attitude c, each in 1..hi. A value out of range is named as
+// "<value> v <link> c".
+struct TableFile {
+  const char* name;
+  const char* row;
+  int first, last;
+  const char* value;
+  const char* link;
+  int hi;
+};
+constexpr TableFile kLocationFile{"Data-nLAV.txt", "home location", 0, 27, "location", "for attitude", 27};
+constexpr TableFile kProductFile{"Data-AttConcat.txt", "attitude", 1, 24, "attitude", "after attitude", 24};
+
+std::string LineName(const TableFile& f, int r) { return std::string("line for ") + f.row + " " + Str(r); }
+
+// Reads every row of the file, checks each value's range and hands it to
+// store(r, c, v); lines[r] is where row r was read.
+template <typename Store>
+void ReadTableFile(const TableFile& f, io::LinePlace* lines, Store store) {
+  std::int32_t row[24];
+  const int unit = OpenTable(f.name);
+  for (int r = f.first; r <= f.last; ++r) {
+    const std::string where = LineName(f, r);
+    lines[r] = ReadRow(unit, f.name, where, row);
+    for (int c = 1; c <= 24; ++c) {
+      const std::int32_t v = row[c - 1];
+      if (v < 1 || v > f.hi)
+        BadData(f.name, where,
+                std::string(f.value) + " " + Str(v) + " " + f.link + " " + Str(c) + " outside 1.." + Str(f.hi),
+                &lines[r]);
+      store(r, c, v);
+    }
+  }
+  io::Close(unit);
+}
+
 // Both files are read into a fresh copy that replaces the tables only when
 // every value has passed its range check.
 void ReadTables(std::int32_t nUnit) {
@@ -128,48 +168,19 @@ void ReadTables(std::int32_t nUnit) {
   static ConcatTables fresh;
   fresh = ConcatTables{};
   static io::LinePlace nlavLines[28], attLines[25];  // where each line's values were read
-  std::int32_t row[24];
 
-  const char* nlavFile = "Data-nLAV.txt";
-  int unit = OpenTable(nlavFile);
-  for (int L = 0; L <= 27; ++L) {
-    const std::string where = "line for home location " + std::to_string(L);
-    nlavLines[L] = ReadRow(unit, nlavFile, where, row);
-    for (int a = 1; a <= 24; ++a) {
-      const std::int32_t loc = row[a - 1];
-      if (loc < 1 || loc > 27) {
-        BadData(nlavFile, where, "location " + std::to_string(loc) + " for attitude " + std::to_string(a) +
-                                     " outside 1..27", &nlavLines[L]);
-      }
-      fresh.nlav[a][L] = loc;
-    }
-  }
-  io::Close(unit);
-
+  ReadTableFile(kLocationFile, nlavLines, [](int L, int a, std::int32_t loc) { fresh.nlav[a][L] = loc; });
   if (nUnit > 5) io::Write(nUnit, "( 'Import Data-AttConcat.txt:')");
-  const char* attFile = "Data-AttConcat.txt";
-  unit = OpenTable(attFile);
-  for (int aNext = 1; aNext <= 24; ++aNext) {
-    const std::string where = "line for attitude " + std::to_string(aNext);
-    attLines[aNext] = ReadRow(unit, attFile, where, row);
-    for (int aPrev = 1; aPrev <= 24; ++aPrev) {
-      const std::int32_t a = row[aPrev - 1];
-      if (a < 1 || a > 24) {
-        BadData(attFile, where, "attitude " + std::to_string(a) + " after attitude " + std::to_string(aPrev) +
-                                    " outside 1..24", &attLines[aNext]);
-      }
-      fresh.aoutaaprev[aNext][aPrev] = a;
-    }
-  }
-  io::Close(unit);
+  ReadTableFile(kProductFile, attLines,
+                [](int aNext, int aPrev, std::int32_t a) { fresh.aoutaaprev[aNext][aPrev] = a; });
 
   int at = 0;
   std::string fault = GroupFault(fresh, at);
-  if (!fault.empty()) BadData(attFile, "line for attitude " + Str(at), fault, &attLines[at]);
+  if (!fault.empty()) BadData(kProductFile.name, LineName(kProductFile, at), fault, &attLines[at]);
   fault = LocationFault(fresh, at);
-  if (!fault.empty()) BadData(nlavFile, "line for home location " + Str(at), fault, &nlavLines[at]);
-  gTables = fresh;
-  gTablesRead = true;
+  if (!fault.empty()) BadData(kLocationFile.name, LineName(kLocationFile, at), fault, &nlavLines[at]);
+  gConcat.tables = fresh;
+  gConcat.read = true;
 }
 
 [[noreturn]] void BadAttitude(const char* which, int i, std::int32_t a) {
@@ -198,55 +209,55 @@ void Trace(std::int32_t nUnit, int N, const AttVec& VAnext, const AttVec& VAprev
   io::Write(nUnit, "( 'nV         :',:,20i3     )", {io::Item::Ints(nums, static_cast<std::size_t>(N))});
   TraceVector(nUnit, "(/'A VAprev   :',:,20i3,'  :previous')", VAprev, N, true);
   TraceVector(nUnit, "(/'A VAnext   :',:,20i3,'  :pre-morph')", VAnext, N, true);
-  TraceVector(nUnit, "(/'n nVAprev  :',:,20i3,'  :morph')", NVAprev, N, false);
-  TraceVector(nUnit, "(/'A VAnextmod:',:,20i3,'  :post-morphed')", VAnextmod, N, true);
-  TraceVector(nUnit, "(/'A VAnew    :',:,20i3 ,'  :concatenation')", VAnewL, N, true);
+  TraceVector(nUnit, "(/'n nVAprev  :',:,20i3,'  :morph')", gConcat.NVAprev, N, false);
+  TraceVector(nUnit, "(/'A VAnextmod:',:,20i3,'  :post-morphed')", gConcat.VAnextmod, N, true);
+  TraceVector(nUnit, "(/'A VAnew    :',:,20i3 ,'  :concatenation')", gConcat.VAnewL, N, true);
 }
 
 }  // namespace
 
 void Concatenate(std::int32_t N, AttVec& VAnew, const AttVec& VAnext, const AttVec& VAprev,
                  std::int32_t nUnit) {
-  if (!gTablesRead) ReadTables(nUnit);
+  if (!gConcat.read) ReadTables(nUnit);
   if (N < 0 || N > 20) io::Stop("Concatenate: N = " + std::to_string(N) + " outside 1..20");
 
-  VAnewL.fill(0);
-  NVAprev.fill(0);
+  gConcat.VAnewL.fill(0);
+  gConcat.NVAprev.fill(0);
   if (nUnit == 6) io::WriteList(6);
 
   for (int i = 1; i <= N; ++i) {
     const std::int32_t aPrev = VAprev[i];
     if (aPrev == 0) {
-      VAnextmod[i] = 0;
+      gConcat.VAnextmod[i] = 0;
       continue;
     }
     if (aPrev < 0 || aPrev > 24) BadAttitude("the state done first", i, aPrev);
-    const std::int32_t loc = gTables.nlav[aPrev][i];  // where cell i stands after VAprev
-    NVAprev[i] = loc;
+    const std::int32_t loc = gConcat.tables.nlav[aPrev][i];  // where cell i stands after VAprev
+    gConcat.NVAprev[i] = loc;
     const std::int32_t aNext = VAnext[loc];  // the turn VAnext gives that location
-    VAnextmod[i] = aNext;
+    gConcat.VAnextmod[i] = aNext;
     if (aNext == 0) continue;
     if (aNext < 0 || aNext > 24) BadAttitude("the state done second", loc, aNext);
-    VAnewL[i] = gTables.aoutaaprev[aNext][aPrev];
+    gConcat.VAnewL[i] = gConcat.tables.aoutaaprev[aNext][aPrev];
   }
 
   if (nUnit > 5) Trace(nUnit, N, VAnext, VAprev);
-  for (int i = 1; i <= N; ++i) VAnew[i] = VAnewL[i];
+  for (int i = 1; i <= N; ++i) VAnew[i] = gConcat.VAnewL[i];
 }
 
 std::int32_t NLAV(int a, int L) {
-  if (!gTablesRead) ReadTables(0);
-  return gTables.nlav[a][L];
+  if (!gConcat.read) ReadTables(0);
+  return gConcat.tables.nlav[a][L];
 }
 
 std::int32_t AOUTAAPREV(int aNext, int aPrev) {
-  if (!gTablesRead) ReadTables(0);
-  return gTables.aoutaaprev[aNext][aPrev];
+  if (!gConcat.read) ReadTables(0);
+  return gConcat.tables.aoutaaprev[aNext][aPrev];
 }
 
 void ResetConcatenate() {
-  gTables = ConcatTables{};
-  gTablesRead = false;
+  gConcat.tables = ConcatTables{};
+  gConcat.read = false;
 }
 
 }  // namespace zq

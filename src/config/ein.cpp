@@ -22,16 +22,6 @@ WorkingCopies StartWorkingCopies() {
   return w;
 }
 
-// One integer element of `width` bytes as the record holds it in memory.
-std::int64_t Element(const void* at, int width) {
-  switch (width) {
-    case 1: { std::int8_t v; std::memcpy(&v, at, 1); return v; }
-    case 2: { std::int16_t v; std::memcpy(&v, at, 2); return v; }
-    case 4: { std::int32_t v; std::memcpy(&v, at, 4); return v; }
-    default: { std::int64_t v; std::memcpy(&v, at, 8); return v; }
-  }
-}
-
 void SetElement(void* at, int width, std::int64_t value) {
   switch (width) {
     case 1: { const auto v = static_cast<std::int8_t>(value); std::memcpy(at, &v, 1); break; }
@@ -54,7 +44,7 @@ void PackEin(const EinRecord& e, std::uint8_t out[kEinBytes]) {
       continue;
     }
     for (int k = 0; k < f.count(); ++k, at += f.width, p += f.width) {
-      io::PutLE(p, static_cast<std::uint64_t>(Element(at, f.width)), f.width);
+      io::PutLE(p, static_cast<std::uint64_t>(EinElement(at, f.width)), f.width);
     }
   }
 }

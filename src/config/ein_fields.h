@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -127,6 +128,24 @@ inline constexpr std::array<EinField, 31> kEinFields = {{
     ein_fields::Field<&EinRecord::Vsizez>("Ein%Vsizez"),
     ein_fields::Field<&EinRecord::Mtot>("Ein%Mtot"),
 }};
+
+// The position of the field called `name` in the table; the table's size when
+// there is none.
+constexpr std::size_t EinFieldIndex(std::string_view name) {
+  std::size_t k = 0;
+  while (k < kEinFields.size() && kEinFields[k].name != name) ++k;
+  return k;
+}
+
+// One integer element of `width` bytes as the record holds it in memory.
+inline std::int64_t EinElement(const void* at, int width) {
+  switch (width) {
+    case 1: { std::int8_t v; std::memcpy(&v, at, 1); return v; }
+    case 2: { std::int16_t v; std::memcpy(&v, at, 2); return v; }
+    case 4: { std::int32_t v; std::memcpy(&v, at, 4); return v; }
+    default: { std::int64_t v; std::memcpy(&v, at, 8); return v; }
+  }
+}
 
 // The binary form: the fields, then 8 filler bytes.
 inline constexpr int kEinFillerBytes = 8;

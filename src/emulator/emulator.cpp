@@ -85,7 +85,7 @@ void EmulatorRC(const SrRecord& SRin, std::int8_t nCin, SrRecord& SRout, std::in
 void ResetEmulator() {
   gImported = false;
   Sfound8 = 0;
-  ResetMoveTable();
+  ForgetMoveTable();
 }
 
 }  // namespace zq

@@ -19,12 +19,16 @@ Arr<CellRecord, 0, 20> RV{};
 
 namespace {
 
-bool gInitialized = false;
-
-// The running index and product in exact arithmetic (the 64-bit pair wraps,
-// as two's complement numbers do; the wide pair never does for 20 cells).
-std::uint64_t gIndex = 0, gRadix = 0;
-Wide gIndexR = 0, gRadixR = 0;
+// What the indexer keeps between calls besides its public records: whether
+// the data file has been read, and the traced walk's running index and
+// product, in 64 bits (wrapping as two's complement numbers do) and exactly
+// (the wide pair never wraps for 20 cells).
+struct IndexerState {
+  bool initialized = false;
+  std::uint64_t index = 0, radix = 0;
+  Wide indexR = 0, radixR = 0;
+};
+IndexerState gIndexer;
 
 const io::Layout& RowLayout() { return io::GetLayout("(i2,': ',i2, 23(',',i2) )"); }
 
@@ -57,7 +61,7 @@ void GlobalInitialization(std::int32_t nUnit) {
   }
   BuildBase(nUnit);
   if (io::Traces(nUnit)) io::Write(nUnit, "('Indexer: Global initialization completed',/)");
-  gInitialized = true;
+  gIndexer.initialized = true;
 }
 
 void CheckAttitudes(const SrRecord& SR) {
@@ -107,16 +111,16 @@ void TraceAfterScan(int m, std::int32_t nUnit) {
 
 void TraceDeRecur(int m, std::int32_t nUnit) {
   const CellRecord& r = RV[m];
-  const std::int64_t radix = static_cast<std::int64_t>(gRadix);
-  if (WideAbs(gRadixR - radix) < 1) {
+  const std::int64_t radix = static_cast<std::int64_t>(gIndexer.radix);
+  if (WideAbs(gIndexer.radixR - radix) < 1) {
     io::Write(nUnit, "( 'de-recur :',3i3,i22,'   *',i3,' + ^> =',i22)",
               {io::Item(m), io::Item(r.nV), io::Item(r.nAavail), io::Item(radix),
-               io::Item(r.nAcount - 1), io::Item(static_cast<std::int64_t>(gIndex))});
+               io::Item(r.nAcount - 1), io::Item(static_cast<std::int64_t>(gIndexer.index))});
   } else {
     // The real form: the exact wide values, each as a number with ".0" in 24
     // columns (asterisks when it does not fit, as a real field would show).
-    const std::string radixText = WideAsReal(gRadixR, 24);
-    const std::string indexText = WideAsReal(gIndexR, 24);
+    const std::string radixText = WideAsReal(gIndexer.radixR, 24);
+    const std::string indexText = WideAsReal(gIndexer.indexR, 24);
     io::Write(nUnit, "( 'de-recur :',3i3,a24,' *',i3,' + ^> =',a24)",
               {io::Item(m), io::Item(r.nV), io::Item(r.nAavail), io::Item(radixText),
                io::Item(r.nAcount - 1), io::Item(indexText)});
@@ -157,22 +161,22 @@ void Level(int m, SrRecord& SR, std::int32_t nUnit) {
   if (m < Ein.Vtot) {
     Level(m + 1, SR, nUnit);
   } else {
-    gIndex = 1;
-    gRadix = 1;
-    gIndexR = 1;
-    gRadixR = 1;
+    gIndexer.index = 1;
+    gIndexer.radix = 1;
+    gIndexer.indexR = 1;
+    gIndexer.radixR = 1;
     if (trace)
       io::Write(nUnit, "( 'full-in  :',2i3,3x,i22,12x,i22 )",
-                {io::Item(m), io::Item(nV), io::Item(static_cast<std::int64_t>(gRadix)),
-                 io::Item(static_cast<std::int64_t>(gIndex))});
+                {io::Item(m), io::Item(nV), io::Item(static_cast<std::int64_t>(gIndexer.radix)),
+                 io::Item(static_cast<std::int64_t>(gIndexer.index))});
   }
 
-  gIndex += gRadix * static_cast<std::uint64_t>(static_cast<std::int64_t>(r.nAcount - 1));
-  gRadix *= static_cast<std::uint64_t>(r.nAavail);
-  gIndexR += gRadixR * (r.nAcount - 1);
-  gRadixR *= r.nAavail;
-  index8 = static_cast<std::int64_t>(gIndex);
-  nRaccum8 = static_cast<std::int64_t>(gRadix);
+  gIndexer.index += gIndexer.radix * static_cast<std::uint64_t>(static_cast<std::int64_t>(r.nAcount - 1));
+  gIndexer.radix *= static_cast<std::uint64_t>(r.nAavail);
+  gIndexer.indexR += gIndexer.radixR * (r.nAcount - 1);
+  gIndexer.radixR *= r.nAavail;
+  index8 = static_cast<std::int64_t>(gIndexer.index);
+  nRaccum8 = static_cast<std::int64_t>(gIndexer.radix);
   if (trace) TraceDeRecur(m, nUnit);
 
   if (m == 1) {
@@ -180,7 +184,7 @@ void Level(int m, SrRecord& SR, std::int32_t nUnit) {
       io::Write(nUnit, "(8x,2('         \\sx\\qn\\qd\\tr\\bl\\ml\\th\\hn\\'))");
       io::Write(nUnit, "(9x,2('        ^25^22^18^15^12^9 ^6 ^3 ^0'))");
     }
-    if (WideAbs(gRadixR - nRaccum8) >= 1) WarnOverflow(nUnit);
+    if (WideAbs(gIndexer.radixR - nRaccum8) >= 1) WarnOverflow(nUnit);
     SR.H8 = index8;
   }
 }
@@ -212,7 +216,7 @@ std::int64_t IndexTraced(SrRecord& SR, std::int32_t nUnit) {
 
   Level(1, SR, nUnit);
   // RVbase now describes this configuration; the silent tables may not.
-  ResetSilentIndexer();
+  ForgetSilentTables();
   return index8;
 }
 
@@ -221,20 +225,20 @@ std::int64_t IndexTraced(SrRecord& SR, std::int32_t nUnit) {
 std::int64_t Indexer(std::int32_t n, SrRecord& SR, std::int32_t nUnit) {
   if (n != 0)
     io::Stop("Indexer: depth " + std::to_string(n) + " is the routine's own recursion; callers pass 0");
-  if (!gInitialized) GlobalInitialization(nUnit);
+  if (!gIndexer.initialized) GlobalInitialization(nUnit);
   if (!io::Traces(nUnit)) return IndexSilently(SR);
   return IndexTraced(SR, nUnit);
 }
 
 void ResetIndexer() {
-  gInitialized = false;
+  gIndexer.initialized = false;
   ForgetIndexerTable();
   for (CellRecord& r : AlV) r = CellRecord{};
   for (CellRecord& r : RVbase) r = CellRecord{};
   for (CellRecord& r : RV) r = CellRecord{};
   index8 = 0;
   nRaccum8 = 0;
-  ResetSilentIndexer();
+  ForgetSilentTables();
 }
 
 }  // namespace zq

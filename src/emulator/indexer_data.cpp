@@ -16,8 +16,13 @@ namespace {
 
 constexpr const char* kFile = "Data-Indexer.txt";
 
-bool gIndexerRead = false;
-io::LinePlace gLocationLines[21];  // where the section-3 block of each home was read
+// Whether AlV holds the file, and where the section-3 block of each home
+// location was read (for a fault that the checks after the read find).
+struct IndexerTableState {
+  bool read = false;
+  io::LinePlace locationLines[21];
+};
+IndexerTableState gIndexerTable;
 
 struct Reader {
   int unit;
@@ -104,7 +109,7 @@ void CheckAllPresent(const char* section, const bool (&seen)[21]) {
 
 void ReadIndexerTable() {
   for (CellRecord& r : AlV) r = CellRecord{};
-  gIndexerRead = false;
+  gIndexerTable.read = false;
   Reader rd{io::JobUnit(11), {}, {}, {}};
   if (!io::Open(rd.unit, kFile, {io::Status::Old, io::Access::Sequential, io::Action::Read}, &rd.st))
     io::Abort(std::string(kFile) + " cannot be opened for reading: " + rd.st.message + io::kDataFileHint);
@@ -130,21 +135,21 @@ void ReadIndexerTable() {
   CheckAllPresent("section 1", seen1);
   CheckAllPresent("section 2", seen2);
   CheckAllPresent("section 3", seen3);
-  for (int nV = 1; nV <= 20; ++nV) gLocationLines[nV] = rd.lines[nV];
+  for (int nV = 1; nV <= 20; ++nV) gIndexerTable.locationLines[nV] = rd.lines[nV];
   if (CellRecordChecks()) {
     int home = 0;
     const std::string fault = CellRecordFault(AlV, home);
     if (!fault.empty())
       io::DataFault(kFile, "section 3, the block of home location " + std::to_string(home), fault,
-                    &gLocationLines[home]);
+                    &gIndexerTable.locationLines[home]);
   }
-  gIndexerRead = true;
+  gIndexerTable.read = true;
   CheckModelAgreement();
 }
 
-bool IndexerTableRead() { return gIndexerRead; }
-void ForgetIndexerTable() { gIndexerRead = false; }
-const io::LinePlace& LocationBlockLine(int home) { return gLocationLines[home < 1 || home > 20 ? 0 : home]; }
+bool IndexerTableRead() { return gIndexerTable.read; }
+void ForgetIndexerTable() { gIndexerTable.read = false; }
+const io::LinePlace& LocationBlockLine(int home) { return gIndexerTable.locationLines[home < 1 || home > 20 ? 0 : home]; }
 
 void CheckIndexerConfiguration() {
   if (Ein.Vtot < 1 || Ein.Vtot > 20)

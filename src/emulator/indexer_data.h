@@ -28,7 +28,7 @@ void CheckIndexerConfiguration();
 std::int64_t IndexSilently(SrRecord& SR);
 
 // Forgets the silent path's tables (the next call rebuilds them).
-void ResetSilentIndexer();
+void ForgetSilentTables();
 
 // The locations withheld for every cell: bit L-1 set for a withheld location L.
 std::uint32_t WithheldLocations();

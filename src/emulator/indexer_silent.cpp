@@ -15,7 +15,12 @@
 //   rank   = a - (blocked attitudes below a), when a itself is not blocked.
 // The tables depend only on the configuration (Ein%Vtot, Ein%V and Work
 // RubSize, Ctot; RVbase also on Ein%VA) and are rebuilt, with RVbase, when a
-// cheap comparison at each call sees any of these change.
+// cheap comparison at each call sees any of these change. In a run, only the
+// solver's zone view (in the zone lookup) changes them between calls, once a
+// zone; the comparison is kept all the same, not replaced by a notice from
+// that view, because every caller may set Ein and Work itself (the search at
+// its start, the path finder, the tests) and a call must depend on nothing
+// but the configuration it finds.
 //
 // In the usual configurations the radices do not even depend on the state:
 // an earlier cell i, wherever it sits among the locations it can reach, blocks
@@ -58,22 +63,29 @@ struct Configuration {
   std::int32_t V[21], VA[21];
 };
 
-bool gBuilt = false;
-bool gMayOverflow = true;  // whether the largest radices could overflow 64 bits
-Configuration gBuiltFor{};
-std::uint32_t gWithheld = 0;
-SilentCell gCells[21];
+// What the silent path keeps between calls: the tables of the configuration
+// they were last built for.
+struct SilentTables {
+  bool built = false;
+  bool mayOverflow = true;  // whether the largest radices could overflow 64 bits
+  Configuration builtFor{};
+  std::uint32_t withheld = 0;
+  SilentCell cells[21];
+  std::uint32_t byLocation[21][21];  // the attitudes of cell n that each location takes (bit a-1)
 
-// The fixed radices, when the configuration has them: radix and weight
-// (product of the later radices, wrapped to 64 bits as the traced sums are)
-// of each cell, their product and whether its exact value passes the 64-bit
-// range.
-bool gFixedRadices = false;
-std::int32_t gRadix[21];
-std::uint64_t gWeight[21];
-std::int64_t gFixedProduct = 1;
-bool gFixedOverflows = false;
-bool gCountInstruction = false;  // whether the processor counts bits itself
+  // The fixed radices, when the configuration has them: radix and weight
+  // (product of the later radices, wrapped to 64 bits as the traced sums are)
+  // of each cell, their product and whether its exact value passes the 64-bit
+  // range.
+  bool fixedRadices = false;
+  std::int32_t radix[21];
+  std::uint64_t weight[21];
+  std::int64_t fixedProduct = 1;
+  bool fixedOverflows = false;
+  bool countInstruction = false;  // whether the processor counts bits itself
+};
+SilentTables gSilent;
+
 bool HasCountInstruction();
 
 void Snapshot(Configuration& c) {
@@ -110,51 +122,48 @@ struct BitCounts {
 };
 constexpr BitCounts kBitCount{};
 
-// The attitudes of cell n that each location takes (bit a-1 for attitude a).
-std::uint32_t gByLocation[21][21];
-
 // Decides whether the configuration has fixed radices and, if so, builds them.
 void FixRadices() {
-  gFixedRadices = true;
+  gSilent.fixedRadices = true;
   const int vtot = Ein.Vtot;
   for (int n = 1; n <= vtot; ++n) {
     std::int32_t radix = 1;
-    if (gCells[n].scanned) {
+    if (gSilent.cells[n].scanned) {
       std::uint32_t blocked = 0;
       for (int L = 1; L <= 20; ++L)
-        if (gWithheld >> (L - 1) & 1u) blocked |= gByLocation[n][L];
+        if (gSilent.withheld >> (L - 1) & 1u) blocked |= gSilent.byLocation[n][L];
       radix = 24 - kBitCount(blocked);
       for (int i = 1; i < n; ++i) {
         // The locations cell i can take outside the withheld ones must all
         // block the same number of cell n's attitudes.
         int blockedByI = -1;
         for (int a = 1; a <= 24; ++a) {
-          const int L = gCells[i].location[a];
-          if (gWithheld >> (L - 1) & 1u) continue;
-          const int c = kBitCount(gByLocation[n][L]);
-          if (blockedByI >= 0 && c != blockedByI) gFixedRadices = false;
+          const int L = gSilent.cells[i].location[a];
+          if (gSilent.withheld >> (L - 1) & 1u) continue;
+          const int c = kBitCount(gSilent.byLocation[n][L]);
+          if (blockedByI >= 0 && c != blockedByI) gSilent.fixedRadices = false;
           blockedByI = c;
         }
         if (blockedByI > 0) radix -= blockedByI;
       }
     }
-    gRadix[n] = radix;
+    gSilent.radix[n] = radix;
   }
-  if (!gFixedRadices) return;
+  if (!gSilent.fixedRadices) return;
   std::uint64_t weight = 1;
   Wide exact = 1;
   for (int n = vtot; n >= 1; --n) {
-    gWeight[n] = weight;
-    weight *= static_cast<std::uint64_t>(gRadix[n]);
-    exact *= gRadix[n];
+    gSilent.weight[n] = weight;
+    weight *= static_cast<std::uint64_t>(gSilent.radix[n]);
+    exact *= gSilent.radix[n];
   }
-  gFixedProduct = static_cast<std::int64_t>(weight);
-  gFixedOverflows = exact > static_cast<Wide>(INT64_MAX);
+  gSilent.fixedProduct = static_cast<std::int64_t>(weight);
+  gSilent.fixedOverflows = exact > static_cast<Wide>(INT64_MAX);
 }
 
 void Build() {
   CheckIndexerConfiguration();
-  gWithheld = WithheldLocations();
+  gSilent.withheld = WithheldLocations();
   for (CellRecord& r : RVbase) r = CellRecord{};
   for (int n = 1; n <= Ein.Vtot; ++n) {
     const std::int32_t nV = Ein.V[n];
@@ -163,7 +172,7 @@ void Build() {
     RVbase[n].nV = nV;
     RVbase[n].nA = Ein.VA[n];
 
-    SilentCell& cell = gCells[n];
+    SilentCell& cell = gSilent.cells[n];
     std::uint32_t byLocation[21] = {};
     for (int a = 1; a <= 24; ++a) {
       const std::int32_t L = AlV[nV].nAloc[a];  // 1..20, checked on reading
@@ -182,10 +191,10 @@ void Build() {
     fill(cell.middle, 256, 9);
     fill(cell.last, 16, 17);
     cell.scanned = CellIsScanned(nV);
-    for (int L = 0; L <= 20; ++L) gByLocation[n][L] = byLocation[L];
+    for (int L = 0; L <= 20; ++L) gSilent.byLocation[n][L] = byLocation[L];
   }
   FixRadices();
-  gCountInstruction = HasCountInstruction();
+  gSilent.countInstruction = HasCountInstruction();
   // Taken locations only lower a radix, so the product of the radices with
   // nothing but the withheld locations taken bounds every product: when that
   // bound fits in 64 bits, no call of this configuration can overflow.
@@ -193,15 +202,15 @@ void Build() {
   for (int n = 1; n <= Ein.Vtot; ++n) {
     std::uint32_t open = 0;
     for (int a = 1; a <= 24; ++a)
-      if (!(gWithheld >> (gCells[n].location[a] - 1) & 1u)) open |= std::uint32_t{1} << (a - 1);
-    bound *= gCells[n].scanned ? kBitCount(open) : 1;
+      if (!(gSilent.withheld >> (gSilent.cells[n].location[a] - 1) & 1u)) open |= std::uint32_t{1} << (a - 1);
+    bound *= gSilent.cells[n].scanned ? kBitCount(open) : 1;
   }
-  gMayOverflow = bound > static_cast<Wide>(INT64_MAX);
+  gSilent.mayOverflow = bound > static_cast<Wide>(INT64_MAX);
   // The working records start as the traced path would leave their
   // configuration fields.
   RV = RVbase;
-  Snapshot(gBuiltFor);
-  gBuilt = true;
+  Snapshot(gSilent.builtFor);
+  gSilent.built = true;
 }
 
 [[noreturn]] void BadAttitude(int n, int a) {
@@ -211,7 +220,7 @@ void Build() {
 // The walk over the cells, with or without the overflow watch.
 template <bool kWatchOverflow>
 std::int64_t Walk(SrRecord& SR) {
-  std::uint32_t taken = gWithheld;
+  std::uint32_t taken = gSilent.withheld;
   std::uint64_t index = 0;  // Horner form: wraps exactly as the traced sum does
   std::int64_t radixProduct = 1;
   bool overflowed = false, zeroRadix = false;
@@ -219,7 +228,7 @@ std::int64_t Walk(SrRecord& SR) {
   for (int n = 1; n <= vtot; ++n) {
     const int a = SR.VA[n];
     if (a < 1 || a > 24) [[unlikely]] BadAttitude(n, a);
-    const SilentCell& cell = gCells[n];
+    const SilentCell& cell = gSilent.cells[n];
     std::int32_t radix = 1, rank = 1;
     if (cell.scanned) [[likely]] {
       const std::uint32_t entry =
@@ -260,13 +269,13 @@ std::int64_t Walk(SrRecord& SR) {
 // rank's mask are counted by the processor's own instruction.
 template <bool kCountInstruction>
 [[gnu::always_inline]] inline bool WalkFixedBody(SrRecord& SR) {
-  std::uint32_t taken = gWithheld, met = 0;
+  std::uint32_t taken = gSilent.withheld, met = 0;
   std::uint64_t index = 0;
   const int vtot = Ein.Vtot;
   for (int n = 1; n <= vtot; ++n) {
     const int a = SR.VA[n];
     if (a < 1 || a > 24) [[unlikely]] BadAttitude(n, a);
-    const SilentCell& cell = gCells[n];
+    const SilentCell& cell = gSilent.cells[n];
     const int L = cell.location[a];
     const std::uint32_t at = std::uint32_t{1} << (L - 1);
     met |= taken & at;
@@ -283,18 +292,18 @@ template <bool kCountInstruction>
         rank = a - kBitCount(below);
     }
     taken |= at;
-    index += static_cast<std::uint64_t>(rank - 1) * gWeight[n];
+    index += static_cast<std::uint64_t>(rank - 1) * gSilent.weight[n];
     CellRecord& r = RV[n];
     r.nA = a;
     r.nlused = L;
-    r.nAavail = gRadix[n];
+    r.nAavail = gSilent.radix[n];
     r.nAcount = rank;
   }
   if (met != 0) [[unlikely]] return false;
   index8 = static_cast<std::int64_t>(index + 1);
-  nRaccum8 = gFixedProduct;
+  nRaccum8 = gSilent.fixedProduct;
   SR.H8 = index8;
-  if (gFixedOverflows) WarnOverflow(0);
+  if (gSilent.fixedOverflows) WarnOverflow(0);
   return true;
 }
 
@@ -314,17 +323,17 @@ bool HasCountInstruction() { return false; }
 }  // namespace
 
 std::int64_t IndexSilently(SrRecord& SR) {
-  if (!gBuilt || !Unchanged(gBuiltFor)) [[unlikely]] Build();
-  if (gFixedRadices && (gCountInstruction ? WalkFixedCounting(SR) : WalkFixed(SR))) [[likely]]
+  if (!gSilent.built || !Unchanged(gSilent.builtFor)) [[unlikely]] Build();
+  if (gSilent.fixedRadices && (gSilent.countInstruction ? WalkFixedCounting(SR) : WalkFixed(SR))) [[likely]]
     return index8;
-  return gMayOverflow ? Walk<true>(SR) : Walk<false>(SR);
+  return gSilent.mayOverflow ? Walk<true>(SR) : Walk<false>(SR);
 }
 
-void ResetSilentIndexer() {
-  gBuilt = false;
-  gMayOverflow = true;
-  gBuiltFor = Configuration{};
-  gFixedRadices = false;
+void ForgetSilentTables() {
+  gSilent.built = false;
+  gSilent.mayOverflow = true;
+  gSilent.builtFor = Configuration{};
+  gSilent.fixedRadices = false;
 }
 
 }  // namespace zq

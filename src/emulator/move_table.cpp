@@ -96,7 +96,7 @@ void ImportMoveTable(std::string_view screen, std::int32_t unit, std::string_vie
   ReadMoveTable();
 }
 
-void ResetMoveTable() {
+void ForgetMoveTable() {
   gMoveTable = MoveTable{};
   gTableRead = false;
 }

@@ -16,6 +16,7 @@ struct MoveTable {
 };
 extern MoveTable gMoveTable;
 
-void ResetMoveTable();
+// Program-start state of the table: cleared and not read (the next user reads it).
+void ForgetMoveTable();
 
 }  // namespace zq

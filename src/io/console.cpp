@@ -14,10 +14,14 @@ namespace zq::io {
 
 namespace {
 
-// Set once the run is ending: a failure while flushing on the way out must not
-// start another ending.
-bool ending = false;
-StopRoutine stopRoutine = nullptr;
+// How the run ends: `ending` is set once the run is ending (a failure while
+// flushing on the way out must not start another ending); `stopRoutine`, when
+// set, is called before a stop or a failure line ends the process.
+struct RunEnd {
+  bool ending = false;
+  StopRoutine stopRoutine = nullptr;
+};
+RunEnd gRunEnd;
 
 [[noreturn]] void EndProcess(int code) {
   if (ExitingNow()) ::_exit(code);  // already inside the exit flush
@@ -26,7 +30,7 @@ StopRoutine stopRoutine = nullptr;
 
 }  // namespace
 
-bool EndingNow() { return ending; }
+bool EndingNow() { return gRunEnd.ending; }
 
 std::string SystemError(int err) { return std::strerror(err); }
 
@@ -58,12 +62,12 @@ bool Refuse(IoStatus* st, std::string_view operation, int unit, std::string_view
   return false;
 }
 
-void SetStopRoutine(StopRoutine routine) { stopRoutine = routine; }
+void SetStopRoutine(StopRoutine routine) { gRunEnd.stopRoutine = routine; }
 
 void FailLine(const std::string& line) {
-  if (stopRoutine != nullptr) stopRoutine(2, line);
-  if (!ending) {
-    ending = true;
+  if (gRunEnd.stopRoutine != nullptr) gRunEnd.stopRoutine(2, line);
+  if (!gRunEnd.ending) {
+    gRunEnd.ending = true;
     FlushEverything(false);  // keep what can be kept; this failure is the one to report
   }
   // The console's open line is ended so that, on a terminal, the failure line
@@ -114,28 +118,33 @@ void Pause(std::string_view text) {
   ReadLine(kConsoleIn, line, &st);
 }
 
-void Abort(std::string_view what, int exit_code) {
-  if (stopRoutine != nullptr) stopRoutine(exit_code, what);
-  if (!ending) FlushEverything(true);
-  ending = true;
+// A run that ends on a stop or a fault: the stop routine hears of it first;
+// the files are flushed, and a file that cannot be completed is the worse
+// news (the run then ends as that failure, exit status 2, instead); `say`
+// writes the message on a line of its own; the staged files are dropped.
+namespace {
+template <typename Say>
+[[noreturn]] void EndRun(std::string_view text, int exit_code, Say say) {
+  if (gRunEnd.stopRoutine != nullptr) gRunEnd.stopRoutine(exit_code, text);
+  if (!gRunEnd.ending) FlushEverything(true);
+  gRunEnd.ending = true;
   EndConsoleLine();
-  ErrorLine(what);
+  say();
   DiscardStaged();
   EndProcess(exit_code);
 }
+}  // namespace
+
+void Abort(std::string_view what, int exit_code) {
+  EndRun(what, exit_code, [&] { ErrorLine(what); });
+}
 
 void Stop(std::string_view text, int exit_code) {
-  if (stopRoutine != nullptr) stopRoutine(exit_code, text);
-  // A file that cannot be completed is the worse news: then the run ends as
-  // that failure (exit status 2) instead.
-  if (!ending) FlushEverything(true);
-  ending = true;
-  EndConsoleLine();
-  std::string line(text);
-  line += '\n';
-  ConsoleRaw(line);
-  DiscardStaged();
-  EndProcess(exit_code);
+  EndRun(text, exit_code, [&] {
+    std::string line(text);
+    line += '\n';
+    ConsoleRaw(line);
+  });
 }
 
 }  // namespace zq::io

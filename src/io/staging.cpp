@@ -46,7 +46,7 @@ struct Staging {
   bool at_exit_set;
 };
 
-Staging staging{{}, 0, 0, {}, -1, 0, false};
+Staging gStaging{{}, 0, 0, {}, -1, 0, false};
 
 // Signals held off while the table or the disk is between two consistent states.
 class HoldSignals {
@@ -93,13 +93,13 @@ struct SafeLine {
 bool Mine(pid_t owner) { return owner != 0 && owner == ::getpid(); }
 
 void DropLock() {
-  if (staging.lock_fd >= 0 && Mine(staging.lock_owner)) {
+  if (gStaging.lock_fd >= 0 && Mine(gStaging.lock_owner)) {
     // Removed while still held: a run that opened it meanwhile finds it gone
     // and makes a new one (see LockNameRoot).
-    ::unlink(staging.lock_name);
-    ::close(staging.lock_fd);
+    ::unlink(gStaging.lock_name);
+    ::close(gStaging.lock_fd);
   }
-  staging.lock_fd = -1;
+  gStaging.lock_fd = -1;
 }
 
 void Discard(bool interrupted) {
@@ -108,11 +108,11 @@ void Discard(bool interrupted) {
     line.Add("zq-rc: interrupted");
     line.Emit();
   }
-  if (!Mine(staging.owner)) return;
-  const int count = staging.count;
+  if (!Mine(gStaging.owner)) return;
+  const int count = gStaging.count;
   bool removed = false;
   for (int i = 0; i < count; ++i) {
-    StagedEntry& e = staging.files[i];
+    StagedEntry& e = gStaging.files[i];
     if (e.state != kStaged) continue;
     ::unlink(e.temp_name);
     e.state = kDeclared;
@@ -124,7 +124,7 @@ void Discard(bool interrupted) {
   line.Emit();
   bool any = false;
   for (int i = 0; i < count; ++i) {
-    const StagedEntry& e = staging.files[i];
+    const StagedEntry& e = gStaging.files[i];
     if (e.state == kCommitted || ::access(e.final_name, F_OK) != 0) continue;
     line.Add(any ? ", " : "zq-rc: left as an earlier run wrote them: ");
     line.Add(e.final_name);
@@ -133,7 +133,7 @@ void Discard(bool interrupted) {
   if (any) line.Emit();
   bool committed = false;
   for (int i = 0; i < count; ++i) {
-    const StagedEntry& e = staging.files[i];
+    const StagedEntry& e = gStaging.files[i];
     if (e.state != kCommitted) continue;
     line.Add(committed ? ", " : "zq-rc: put in place by this run: ");
     line.Add(e.final_name);
@@ -158,8 +158,8 @@ void AtExit() {
 }
 
 void EnsureAtExit() {
-  if (!staging.at_exit_set) {
-    staging.at_exit_set = true;
+  if (!gStaging.at_exit_set) {
+    gStaging.at_exit_set = true;
     std::atexit(AtExit);
   }
 }
@@ -167,8 +167,8 @@ void EnsureAtExit() {
 // ---- the table
 
 StagedEntry* Find(std::string_view final_name) {
-  for (int i = 0; i < staging.count; ++i) {
-    StagedEntry& e = staging.files[i];
+  for (int i = 0; i < gStaging.count; ++i) {
+    StagedEntry& e = gStaging.files[i];
     if (final_name == e.final_name) return &e;
   }
   return nullptr;
@@ -181,17 +181,17 @@ std::string_view NameOf(std::string_view name) {
 }
 
 StagedEntry& Declare(std::string_view final_name) {
-  if (!Mine(staging.owner)) {
+  if (!Mine(gStaging.owner)) {
     // A forked child (or the first use): the table starts afresh for this process.
-    staging.count = 0;
-    staging.owner = ::getpid();
+    gStaging.count = 0;
+    gStaging.owner = ::getpid();
   }
   EnsureAtExit();
   if (StagedEntry* e = Find(final_name)) return *e;
-  if (staging.count >= kMaxFiles) Fail("open", 0, "more than 16 result files staged at once");
+  if (gStaging.count >= kMaxFiles) Fail("open", 0, "more than 16 result files staged at once");
   if (final_name.size() + kPartSuffix.size() >= kMaxName)
     FailLine("zq-rc: the result file name " + std::string(final_name.substr(0, 80)) + "... is too long");
-  StagedEntry& e = staging.files[staging.count];
+  StagedEntry& e = gStaging.files[gStaging.count];
   std::memcpy(e.final_name, final_name.data(), final_name.size());
   e.final_name[final_name.size()] = '\0';
   std::memcpy(e.temp_name, final_name.data(), final_name.size());
@@ -199,7 +199,7 @@ StagedEntry& Declare(std::string_view final_name) {
   e.temp_name[final_name.size() + kPartSuffix.size()] = '\0';
   e.state = kDeclared;
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  staging.count = staging.count + 1;
+  gStaging.count = gStaging.count + 1;
   return e;
 }
 
@@ -267,14 +267,14 @@ std::string StageFile(std::string_view final_in) {
 
 std::string StagedOrFinal(std::string_view final_in) {
   const std::string_view final_name = NameOf(final_in);
-  if (Mine(staging.owner)) {
+  if (Mine(gStaging.owner)) {
     if (const StagedEntry* e = Find(final_name); e != nullptr && e->state == kStaged) return e->temp_name;
   }
   return std::string(final_name);
 }
 
 bool CommitStaged(std::initializer_list<std::string_view> order, IoStatus* st) {
-  if (!Mine(staging.owner)) return true;
+  if (!Mine(gStaging.owner)) return true;
   StagedEntry* list[kMaxFiles];
   int n = 0;
   for (std::string_view f : order) {
@@ -338,9 +338,9 @@ bool LockNameRoot(std::string_view root, std::string& why) {
     if (::fstat(fd, &held) == 0 && ::stat(name.c_str(), &now) == 0 && held.st_ino == now.st_ino &&
         held.st_dev == now.st_dev) {
       HoldSignals hold;
-      std::memcpy(staging.lock_name, name.c_str(), name.size() + 1);
-      staging.lock_fd = fd;
-      staging.lock_owner = ::getpid();
+      std::memcpy(gStaging.lock_name, name.c_str(), name.size() + 1);
+      gStaging.lock_fd = fd;
+      gStaging.lock_owner = ::getpid();
       EnsureAtExit();
       return true;
     }
@@ -363,11 +363,11 @@ void InstallStopSignals() {
 
 void ResetStaging() {
   HoldSignals hold;
-  staging.count = 0;
-  staging.owner = 0;
-  if (staging.lock_fd >= 0 && Mine(staging.lock_owner)) ::close(staging.lock_fd);
-  staging.lock_fd = -1;
-  staging.lock_owner = 0;
+  gStaging.count = 0;
+  gStaging.owner = 0;
+  if (gStaging.lock_fd >= 0 && Mine(gStaging.lock_owner)) ::close(gStaging.lock_fd);
+  gStaging.lock_fd = -1;
+  gStaging.lock_owner = 0;
 }
 
 }  // namespace zq::io

@@ -89,16 +89,16 @@ bool FlushRecords(Unit& u, IoStatus* st) {
   return true;
 }
 
-bool exiting = false;
+bool gExiting = false;  // set once the exit flush has begun
 
 void FlushAtExit() {
-  exiting = true;
+  gExiting = true;
   FlushEverything(!EndingNow());
 }
 
 }  // namespace
 
-bool ExitingNow() { return exiting; }
+bool ExitingNow() { return gExiting; }
 
 Unit* FindUnit(int number) {
   Registry& r = Reg();

@@ -7,7 +7,7 @@ namespace zq {
 namespace {
 
 // Asterisks drawn so far on the current bar.
-std::int64_t nBeams = 0;
+std::int64_t gBeams = 0;
 
 // A caller that reports a position far past the end would otherwise ask for
 // an endless row of asterisks (or overflow n * 78); ten bars' worth is more
@@ -25,18 +25,18 @@ void BeamerL(std::int64_t n, std::int64_t Nmax) {
   static const io::Layout& kClose = io::GetLayout("('*' )");
 
   if (n <= 1) {
-    nBeams = 0;
+    gBeams = 0;
     io::Write(io::kConsoleOut, kOpen, {});
   }
   const Wide wide = (static_cast<Wide>(n) * 78) / Nmax;
   const std::int64_t target = wide > kMaxBeams ? kMaxBeams : static_cast<std::int64_t>(wide);
-  while (nBeams < target) {
-    ++nBeams;
+  while (gBeams < target) {
+    ++gBeams;
     io::Write(io::kConsoleOut, kBeam, {});
   }
   if (n >= Nmax) io::Write(io::kConsoleOut, kClose, {});
 }
 
-void ResetBeamer() { nBeams = 0; }
+void ResetBeamer() { gBeams = 0; }
 
 }  // namespace zq

@@ -15,8 +15,13 @@ Arr<TimeRec, 0, 30> Dato{};
 
 namespace {
 
-bool g_first_call_done = false;
-std::function<LocalTime()> g_source;
+// Whether the run's first clock call has been made, and the clock read in
+// place of the system's (tests set one).
+struct ClockState {
+  bool firstCallDone = false;
+  std::function<LocalTime()> source;
+};
+ClockState gClock;
 
 LocalTime RealClock() {
   const auto now = std::chrono::system_clock::now();
@@ -44,16 +49,16 @@ std::int32_t JulianDay(int y, int m, int d) {
          1721029;
 }
 
-void SetClockSource(std::function<LocalTime()> source) { g_source = std::move(source); }
+void SetClockSource(std::function<LocalTime()> source) { gClock.source = std::move(source); }
 
 void ResetClock() {
   Dat = TimeRec{};
   Dato = Arr<TimeRec, 0, 30>{};
-  g_first_call_done = false;
+  gClock.firstCallDone = false;
 }
 
 void SampleClock(Text<22>& cStamp) {
-  const LocalTime t = g_source ? g_source() : RealClock();
+  const LocalTime t = gClock.source ? gClock.source() : RealClock();
   io::WriteText(cStamp.begin(), 22, "(i4,'.',i2.2,'.',i2.2,'.',i2.2,i2.2,'.',i2.2,'.',i3.3)",
                 {t.year, t.month, t.day, t.hour, t.minute, t.second, t.millisecond});
   Dat.stamp = cStamp;
@@ -64,9 +69,9 @@ void SampleClock(Text<22>& cStamp) {
 void RunSec(std::int32_t nClock, double& dSec, std::int32_t iUnit) {
   Text<22> stamp;
   SampleClock(stamp);
-  if (!g_first_call_done) {
+  if (!gClock.firstCallDone) {
     Dato[0] = Dat;
-    g_first_call_done = true;
+    gClock.firstCallDone = true;
   }
   if (nClock < -30) io::Stop("nRunSec(nClock <-30... undefined. Halt@L214");
   if (nClock > 30) io::Stop("nRunSec(nClock >+30... undefined. Halt@L216");

@@ -32,7 +32,6 @@ struct DiscordWork {
 };
 
 DiscordWork Vg{};
-bool gInitialized = false;
 
 // One distance table per zone number, indexed from 1 (entry k at [k - 1]).
 // A zone has a table only when its record was read and its table file was
@@ -42,11 +41,56 @@ struct ZoneTable {
   std::int64_t size = 0;
   bool loaded = false;
 };
-Arr<ZoneTable, 1, kZones> gTables{};
 
-EinRecord gSavedEin{};
-SrRecord gSR{};
-std::int32_t gRunRubSize = 0;  // the run's puzzle size, which every zone must share
+// What the lookup keeps for the run besides Vg: whether the zones are
+// loaded, their tables, and the SR record the indexer is given.
+struct ZoneLookup {
+  bool initialized = false;
+  Arr<ZoneTable, 1, kZones> tables{};
+  SrRecord SR{};
+};
+ZoneLookup gLookup;
+
+// The zone view of the configuration. The indexer takes the cell count and
+// the cells from Ein, and the puzzle size and the length of the move list
+// from the working copies (Work.RubSize, Work.Ctot); a zone's table was
+// written by a search that indexed only the zone's cells. So, while a view is
+// open, the run's Ein is put aside and Ein is a blank record; Show(z) fills
+// in the zone's number, cell count, cells and move count, and sets
+// Work.RubSize and Work.Ctot to the zone's, so that the indexer numbers the
+// state as the zone's own search did. Closing the view gives the run its Ein
+// back. Work.RubSize and Work.Ctot are left as the last zone shown set them:
+// the solver goes on with those values after a lookup.
+class ZoneView {
+ public:
+  ZoneView() : run_(Ein) { Ein = EinRecord{}; }
+  ~ZoneView() { Close(); }
+  ZoneView(const ZoneView&) = delete;
+  ZoneView& operator=(const ZoneView&) = delete;
+
+  // The run's own record, as it was when the view opened.
+  const EinRecord& Run() const { return run_; }
+  // Ein blank again: no zone shown.
+  void Blank() { Ein = EinRecord{}; }
+  // Ein shows zone z, whose record is `zone`; Work takes the zone's puzzle size and move count.
+  void Show(int z, const EinRecord& zone) {
+    Ein.nZ = z;
+    Ein.Vtot = zone.Vtot;
+    Ein.Ctot = zone.Ctot;
+    for (int j = 1; j <= zone.Vtot; ++j) Ein.V[j] = zone.V[j];
+    Work.RubSize = zone.RubSize;
+    Work.Ctot = zone.Ctot;
+  }
+  // The run's Ein back (also before a stop that ends the run inside the view).
+  void Close() {
+    if (open_) Ein = run_;
+    open_ = false;
+  }
+
+ private:
+  EinRecord run_;
+  bool open_ = true;
+};
 
 // A zone that disagrees with the run or with itself gives no Discord for the
 // whole run: one line says which file and what.
@@ -86,8 +130,8 @@ std::string ZoneHint(int z, std::string_view file, std::string_view what) {
 
 // A zone the run goes on without: named on the error stream, and the run's
 // exit status says so.
-void ZoneLeftOut(int z, std::string_view what) {
-  io::ErrorLine(ZoneHint(z, Trim(gSavedEin.cZrFilename[z]), what));
+void ZoneLeftOut(const EinRecord& run, int z, std::string_view what) {
+  io::ErrorLine(ZoneHint(z, Trim(run.cZrFilename[z]), what));
   NoteIncompleteInput();
 }
 
@@ -114,13 +158,13 @@ bool TableFileFits(std::string_view name, std::int64_t size) {
   return !ec && bytes == static_cast<std::uintmax_t>(size);
 }
 
-void LoadTable(int z) {
-  ZoneTable& t = gTables[z];
+void LoadTable(const EinRecord& run, int z) {
+  ZoneTable& t = gLookup.tables[z];
   t = ZoneTable{};
   const std::int64_t size = EinW[z].Zonebimsize;
   const std::string_view name = Trim(Vg.cVgFilename[z]);
   if (!TableFileFits(name, size)) {
-    ZoneLeftOut(z, "names the distance table \"" + std::string(name) + "\", which is missing or does not hold its " +
+    ZoneLeftOut(run, z, "names the distance table \"" + std::string(name) + "\", which is missing or does not hold its " +
                        std::to_string(size) + " entries");
     io::Pause("Error reading the binary Discord file. Press enter to continue.");
     return;
@@ -143,13 +187,13 @@ void LoadTable(int z) {
                                  &st);
   io::Close(unit);
   if (!ok) {
-    ZoneLeftOut(z, "names the distance table \"" + std::string(name) + "\", which cannot be read: " + st.message);
+    ZoneLeftOut(run, z, "names the distance table \"" + std::string(name) + "\", which cannot be read: " + st.message);
     io::Pause("Error reading the binary Discord file. Press enter to continue.");
     return;
   }
   std::string why;
   if (!CheckZoneTable(EinW[z], t.entries.get(), size, why)) {
-    ZoneLeftOut(z, "is not used: its table " + std::string(name) + " is refused (" + why + ")");
+    ZoneLeftOut(run, z, "is not used: its table " + std::string(name) + " is refused (" + why + ")");
     t = ZoneTable{};
     return;
   }
@@ -159,11 +203,12 @@ void LoadTable(int z) {
 }
 
 void Initialize(Arr<std::int32_t, 0, 9>& iDiscord, std::int32_t Ut_) {
-  gSavedEin = Ein;
-  gRunRubSize = Work.RubSize;
-  Ein = EinRecord{};
+  // The run's puzzle size, which every zone must share.
+  const std::int32_t runRubSize = Work.RubSize;
+  ZoneView view;
+  const EinRecord& run = view.Run();
   Vg = DiscordWork{};
-  for (ZoneTable& t : gTables) t = ZoneTable{};
+  for (ZoneTable& t : gLookup.tables) t = ZoneTable{};
 
   io::Write(Us, "(/'AtoD():  initialization & data import:')");
   if (Ut_ > 5) io::Write(Ut_, "(/'AtoD():  initialization & data import:  @L484')");
@@ -171,9 +216,9 @@ void Initialize(Arr<std::int32_t, 0, 9>& iDiscord, std::int32_t Ut_) {
   PrintSRrec(empty, Ut_, "Input to AtoD", 13);
 
   for (EinRecord& e : EinW) e = EinRecord{};
-  Ztot = gSavedEin.Ztot;
+  Ztot = run.Ztot;
   Z.fill(0);
-  for (int k = 1; k <= ZonesInUse(); ++k) Z[k] = gSavedEin.Z[k];
+  for (int k = 1; k <= ZonesInUse(); ++k) Z[k] = run.Z[k];
   if (Ut_ > 5) io::Write(Ut_, "('Ztot=',i2,2x,9i2)", {io::Item(Ztot), io::Item::Ints(Z.at(1), 9)});
 
   for (int k = 1; k <= ZonesInUse(); ++k) {
@@ -182,17 +227,17 @@ void Initialize(Arr<std::int32_t, 0, 9>& iDiscord, std::int32_t Ut_) {
       if (Ut_ > 5) io::Write(Ut_, "('nZ=',i2,2x,a60)", {io::Item(z), io::Item("")});
       continue;  // names no zone: it gives -1 at every evaluation
     }
-    const Text<60>& file = gSavedEin.cZrFilename[z];
+    const Text<60>& file = run.cZrFilename[z];
     const io::Item fileItem = io::Item::Text(file.begin(), 60);
     if (Ut_ > 5) io::Write(Ut_, "('nZ=',i2,2x,a60)", {io::Item(z), fileItem});
     if (Trim(file).empty() || !io::Exists(Trim(file))) {
       io::Write(Us, "('Did not find: ',a60))", {fileItem});
-      ZoneLeftOut(z, "is not in this folder");
+      ZoneLeftOut(run, z, "is not in this folder");
       continue;
     }
     bool recordRead = ReadZoneRecord(z, Trim(file));
     if (!recordRead) {
-      ZoneLeftOut(z, "cannot be read as a zone record (one record of " + std::to_string(kEinBytes) + " bytes)");
+      ZoneLeftOut(run, z, "cannot be read as a zone record (one record of " + std::to_string(kEinBytes) + " bytes)");
       io::Pause("Error reading the file. Press enter to continue.");
     } else
       PrintErec(EinW[z], Ut_, "AtoD: EinW import @L504", 23);
@@ -201,9 +246,9 @@ void Initialize(Arr<std::int32_t, 0, 9>& iDiscord, std::int32_t Ut_) {
     std::string why;
     // A caller that has set no puzzle size (the solver job always has: 2 or
     // 3) takes each zone's own.
-    const std::int32_t size = gRunRubSize == 2 || gRunRubSize == 3 ? gRunRubSize : EinW[z].RubSize;
+    const std::int32_t size = runRubSize == 2 || runRubSize == 3 ? runRubSize : EinW[z].RubSize;
     if (recordRead && !CheckZoneRecord(EinW[z], size, why)) {
-      ZoneLeftOut(z, "is not used: " + why);
+      ZoneLeftOut(run, z, "is not used: " + why);
       EinW[z] = EinRecord{};
       recordRead = false;
     }
@@ -212,7 +257,7 @@ void Initialize(Arr<std::int32_t, 0, 9>& iDiscord, std::int32_t Ut_) {
     // The whole name, not a leading part: a long name root still names its table.
     SetText(Vg.cVgFilename[z], Trim(EinW[z].cRrtoDisBinary));
     // A record that could not be read names no table worth opening.
-    if (recordRead) LoadTable(z);
+    if (recordRead) LoadTable(run, z);
   }
 
   const char bell = '\a';
@@ -223,20 +268,20 @@ void Initialize(Arr<std::int32_t, 0, 9>& iDiscord, std::int32_t Ut_) {
 
   iDiscord.fill(0);
   if (Ut_ > 5) io::Write(Ut_, "(/'AtoD():  initialization completed  @L559',/)");
-  Ein = gSavedEin;
-  gInitialized = true;
+  view.Close();
+  gLookup.initialized = true;
 }
 
 // Whether zone z can be looked up at all: its table is in memory and its
 // record's cells fit the indexer (1..20 cells at corner and edge homes).
 bool ZoneUsable(int z) {
   const EinRecord& zone = EinW[z];
-  return gTables[z].loaded && zone.Vtot >= 1 && ZoneCellsUsable(zone);
+  return gLookup.tables[z].loaded && zone.Vtot >= 1 && ZoneCellsUsable(zone);
 }
 
 // The Discord of zone z for VAin, -1 when the zone yields none.
-std::int32_t ZoneDiscord(int z, int cells, const AttVec& VAin, std::int32_t Ut_) {
-  Ein = EinRecord{};
+std::int32_t ZoneDiscord(ZoneView& view, int z, int cells, const AttVec& VAin, std::int32_t Ut_) {
+  view.Blank();
   if (Ut_ > 5) {
     io::Write(Ut_, "(     '      These cells are being evaluated...')");
     MaskLine(Ut_, "('nZ#',i1,'  Vg%Maskneed =', 8i3,'|',i2,11i3)", Vg.Maskneed[z], z);
@@ -257,48 +302,42 @@ std::int32_t ZoneDiscord(int z, int cells, const AttVec& VAin, std::int32_t Ut_)
 
   const EinRecord& zone = EinW[z];
   const std::int32_t Utot = zone.Vtot;
-  gSR = SrRecord{};
-  Ein.nZ = z;
-  Ein.Vtot = Utot;
-  Ein.Ctot = zone.Ctot;
-  gSR.Vtot = static_cast<std::int8_t>(Utot);
+  gLookup.SR = SrRecord{};
+  view.Show(z, zone);
+  gLookup.SR.Vtot = static_cast<std::int8_t>(Utot);
   bool attitudesValid = true;
   for (int j = 1; j <= Utot; ++j) {
-    Ein.V[j] = zone.V[j];
     const std::int32_t a = VAin[zone.V[j]];
     // A cell this state does not hold (0) or a value that is no attitude has
     // no index: the zone yields no Discord rather than stopping the dialogue.
     if (a < 1 || a > 24) attitudesValid = false;
-    gSR.VA[j] = static_cast<std::int8_t>(a < -128 || a > 127 ? 0 : a);
-    gSR.cVAsymb[j] = ASYMBOL(a);
+    gLookup.SR.VA[j] = static_cast<std::int8_t>(a < -128 || a > 127 ? 0 : a);
+    gLookup.SR.cVAsymb[j] = ASYMBOL(a);
   }
-  Work.RubSize = zone.RubSize;
-  Work.Ctot = zone.Ctot;
   if (!attitudesValid) return -1;
 
   if (Ut_ > 5) io::WriteList(Ut_);
-  PrintSRrec(gSR, Ut_, "Indexer input  @L642", 20);
-  const std::int64_t H8a = Indexer(0, gSR, 0);
+  PrintSRrec(gLookup.SR, Ut_, "Indexer input  @L642", 20);
+  const std::int64_t H8a = Indexer(0, gLookup.SR, 0);
   if (Ut_ > 5) io::Write(Ut_, "('H8a = ',i12,5x,40('|'))", {io::Item(static_cast<long long>(H8a))});
   std::int32_t dis = -1;
-  if (H8a >= 1 && H8a <= gTables[z].size) {
-    dis = gTables[z].entries[H8a - 1];
+  if (H8a >= 1 && H8a <= gLookup.tables[z].size) {
+    dis = gLookup.tables[z].entries[H8a - 1];
     if (Ut_ > 5) io::Write(Ut_, "('Dis = ',i12,5x,40('|'))", {io::Item(dis)});
   }
   if (Ut_ > 5) {
-    PrintSRrec(gSR, Ut_, "Indexer result @L671", 20);
+    PrintSRrec(gLookup.SR, Ut_, "Indexer result @L671", 20);
     io::Write(Ut_, "('nZ     =',i3,' Utot= ',i2,' U( 1:Utot) =',:,9i3)",
               {io::Item(z), io::Item(Utot), io::Item::Ints(zone.V.at(1), static_cast<std::size_t>(Utot))});
     io::Write(Ut_, "('***iDiscord(nZ) =',i3,' UA(1:Utot) =',:,9i3)",
-              {io::Item(dis), io::Item::Ints(gSR.VA.at(1), static_cast<std::size_t>(Utot))});
+              {io::Item(dis), io::Item::Ints(gLookup.SR.VA.at(1), static_cast<std::size_t>(Utot))});
     io::Write(Ut_, "('  H8a  =',i22)", {io::Item(static_cast<long long>(H8a))});
   }
   return dis;
 }
 
 void Evaluate(std::int8_t VtotL, const AttVec& VAin, Arr<std::int32_t, 0, 9>& iDiscord, std::int32_t Ut_) {
-  gSavedEin = Ein;
-  Ein = EinRecord{};
+  ZoneView view;
   const int cells = CellsOf(VtotL);
   Vg.VA.fill(0);
   for (int i = 1; i <= cells; ++i) Vg.VA[i] = VAin[i];
@@ -307,7 +346,7 @@ void Evaluate(std::int8_t VtotL, const AttVec& VAin, Arr<std::int32_t, 0, 9>& iD
   if (Ut_ > 5) {
     io::Write(Ut_, "(/,80('|'),/,80('|'),/,'Subroutine AtoD():  ZQ6-RC-Solve @L577',/)");
     if (VtotL != 8 && VtotL != 20) {
-      Ein = gSavedEin;
+      view.Close();
       FlushUt();
       io::Stop("VtotL not 8 or 20    @L585");
     }
@@ -323,7 +362,7 @@ void Evaluate(std::int8_t VtotL, const AttVec& VAin, Arr<std::int32_t, 0, 9>& iD
     const int z = Z[k];
     if (z < 1 || z > kZones) continue;  // no zone, no result slot
     if (Ut_ > 5) io::Write(Ut_, "(/,'>>>> Processing Discord mask#',i2,' >>>> @L594',/)", {io::Item(z)});
-    iDiscord[z] = ZoneDiscord(z, cells, VAin, Ut_);
+    iDiscord[z] = ZoneDiscord(view, z, cells, VAin, Ut_);
   }
 
   if (VtotL == 20) {
@@ -340,13 +379,12 @@ void Evaluate(std::int8_t VtotL, const AttVec& VAin, Arr<std::int32_t, 0, 9>& iD
     io::Write(Ut_, "(/'AtoD argument iDiscord(0:3) = ',10i3,'   @L694'))", {io::Item::Ints(iDiscord.at(0), 10)});
     io::Write(Ut_, "('>>>> Discord mask computations done >>>>  @L696',/)");
   }
-  Ein = gSavedEin;
 }
 
 }  // namespace
 
 void AtoD(std::int8_t VtotL, const AttVec& VAin, Arr<std::int32_t, 0, 9>& iDiscord, std::int32_t Ut_) {
-  if (!gInitialized) {
+  if (!gLookup.initialized) {
     Initialize(iDiscord, Ut_);
     return;
   }
@@ -354,14 +392,14 @@ void AtoD(std::int8_t VtotL, const AttVec& VAin, Arr<std::int32_t, 0, 9>& iDisco
 }
 
 std::int64_t ZoneTableSize(int z) {
-  if (z < 1 || z > kZones || !gTables[z].loaded) return 0;
-  return gTables[z].size;
+  if (z < 1 || z > kZones || !gLookup.tables[z].loaded) return 0;
+  return gLookup.tables[z].size;
 }
 
 void ResetAtoD() {
-  gInitialized = false;
+  gLookup.initialized = false;
   Vg = DiscordWork{};
-  for (ZoneTable& t : gTables) t = ZoneTable{};
+  for (ZoneTable& t : gLookup.tables) t = ZoneTable{};
   ResetZones();
 }
 

@@ -17,7 +17,8 @@ namespace zq {
 // returns all zeros. Each later call gives iDiscord(z) for every zone z in
 // use (-1 where the zone yields none) and the combined value in iDiscord(0).
 // VAin(1..20) holds the attitude of the cell at each home location. Ein is the
-// same on return as on entry. Trace lines go to Ut above 5.
+// same on return as on entry; Work.RubSize and Work.Ctot hold the puzzle size
+// and move count of the last zone looked up. Trace lines go to Ut above 5.
 void AtoD(std::int8_t VtotL, const AttVec& VAin, Arr<std::int32_t, 0, 9>& iDiscord, std::int32_t Ut_);
 
 // Number of entries of zone z's table as loaded (0 when the zone has none).

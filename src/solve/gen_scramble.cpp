@@ -14,24 +14,26 @@ namespace zq {
 
 namespace {
 
-// The job keeps its own already-imported flag: the emulator's flag says
-// nothing about whether this job has announced and read the table.
-bool gImported = false;
-
-// The attitudes before the move being applied.
-Arr<std::int8_t, 1, 27> gBefore{};
+// The job keeps its own already-imported flag (the emulator's flag says
+// nothing about whether this job has announced and read the table), and the
+// attitudes before the move being applied.
+struct ScrambleState {
+  bool imported = false;
+  Arr<std::int8_t, 1, 27> before{};
+};
+ScrambleState gScramble;
 
 void ImportForScramble(std::int32_t Ut_) {
   ImportMoveTable("('GenScramble:Import Data-Emulator.txt:AECAV(0:19,24,27):')", Ut_,
                   "(/,'GenScramble initializing @L45')", "('Import AECAV(0:19,24,27): 2025.01.05.1946:')");
-  gImported = true;
+  gScramble.imported = true;
 }
 
 }  // namespace
 
 void GenScramble(std::int32_t& Ut_) {
   if (io::Traces(Ut_)) io::Write(Ut_, "(/'GenScramble:    ZQ6-RC-Solve @L41'/)");
-  if (!gImported) ImportForScramble(Ut_);
+  if (!gScramble.imported) ImportForScramble(Ut_);
 
   // The configuration check before the job keeps these in range; a direct
   // call with anything else must still not index outside the tables.
@@ -55,14 +57,14 @@ void GenScramble(std::int32_t& Ut_) {
 
   Ein.VA.fill(1);
   for (int m = 1; m <= Ein.Mtotvis; ++m) {
-    for (int i = 1; i <= 20; ++i) gBefore[i] = static_cast<std::int8_t>(Ein.VA[i]);
+    for (int i = 1; i <= 20; ++i) gScramble.before[i] = static_cast<std::int8_t>(Ein.VA[i]);
     const int MC = Ein.MCvis[m];
     std::int32_t single[20];
     char singleSym[20];
     char resultSym[20];
     for (int i = 1; i <= vtot; ++i) {
       const int l = Ein.V[i];
-      Ein.VA[i] = AECAV(MC, gBefore[i], l);
+      Ein.VA[i] = AECAV(MC, gScramble.before[i], l);
       Ein.cVAtest[i] = ASYMBOL(Ein.VA[i]);
       single[i - 1] = AECAV(MC, 1, l);
       singleSym[i - 1] = ASYMBOL(single[i - 1]);

@@ -23,21 +23,27 @@ namespace {
 
 constexpr int kListRoom = 1022;  // moves the scramble record's list can hold
 
-bool gImported = false;
-EinRecord gScramble{};         // the scramble record: its Mtotvis / MCvis grow with every move
-std::int32_t gMovesNotListed = 0;  // moves applied once the list was full
+// The dialogue's state, kept from one call to the next: the scramble record,
+// whose Mtotvis / MCvis grow with every move, and the working vectors of the
+// state and of the candidate it shows.
+struct Dialogue {
+  bool imported = false;
+  EinRecord scramble{};
+  std::int32_t movesNotListed = 0;  // moves applied once the list was full
 
-std::int8_t VtotL = 0;
-AttVec VAin{};
-AttVec VAout{};
-Text<20> cVAin{};
-Text<20> cVAout{};
-Arr<std::int32_t, 0, 9> iDiscord{};
-Arr<std::int32_t, 0, 9> nOrder{};
-// Per candidate move, the zone-1 and the combined Discord. Never cleared: a
-// move that is not evaluated keeps the value it last had.
-Arr<std::int32_t, -18, 18> iDSCD01{};
-Arr<std::int32_t, -18, 18> iDSCD18{};
+  std::int8_t VtotL = 0;
+  AttVec VAin{};
+  AttVec VAout{};
+  Text<20> cVAin{};
+  Text<20> cVAout{};
+  Arr<std::int32_t, 0, 9> iDiscord{};
+  Arr<std::int32_t, 0, 9> nOrder{};
+  // Per candidate move, the zone-1 and the combined Discord. Never cleared: a
+  // move that is not evaluated keeps the value it last had.
+  Arr<std::int32_t, -18, 18> iDSCD01{};
+  Arr<std::int32_t, -18, 18> iDSCD18{};
+};
+Dialogue gDialogue;
 
 // The 2x2x2 turns only its minus sides; the plus-side moves are neither
 // evaluated nor accepted.
@@ -89,18 +95,18 @@ void MoveToken(std::int8_t m, char (&token)[2]) {
 
 void ScrambleLines(std::int32_t u) {
   io::Write(u, "('The current scramble, pre-mult`s on left, post-mults on right:')");
-  const int n = gScramble.Mtotvis < 0 ? 0 : (gScramble.Mtotvis > kListRoom ? kListRoom : gScramble.Mtotvis);
+  const int n = gDialogue.scramble.Mtotvis < 0 ? 0 : (gDialogue.scramble.Mtotvis > kListRoom ? kListRoom : gDialogue.scramble.Mtotvis);
   io::Write(u, "('Moves:(',i2,':1)  =   ',\\)", {io::Item(n)});
   const io::Layout& plain = io::GetLayout("(a2,      ',',\\)");
   const io::Layout& wrap = io::GetLayout("(a2,/,17x,',',\\)");
   for (int j = n; j >= 1; --j) {
     char token[2];
-    MoveToken(gScramble.MCvis[j], token);
+    MoveToken(gDialogue.scramble.MCvis[j], token);
     io::Write(u, j % 20 == 0 ? wrap : plain, {io::Item::Text(token, 2)});
   }
   io::WriteList(u);
-  if (gMovesNotListed > 0)
-    io::Write(u, "('Moves: the list is full; ',i6,' later move(s) applied, not listed')", {io::Item(gMovesNotListed)});
+  if (gDialogue.movesNotListed > 0)
+    io::Write(u, "('Moves: the list is full; ',i6,' later move(s) applied, not listed')", {io::Item(gDialogue.movesNotListed)});
 
   if (Work.RubSize == 2) {
     io::Write(u, "('Ztot = ',i1,13x,'Discord:     Order:'     )", {io::Item(Ztot)});
@@ -125,11 +131,11 @@ void CandidateRow(std::int32_t u, int m) {
   if (m == 0) io::WriteList(u);
   const char c = CSYMBOL(m < 0 ? -m : m);
   const char* layout = m < 0 ? "(i3,1x,'-',a1,1x,a20,\\)" : m == 0 ? "(i3,1x,' ',a1,1x,a20,\\)" : "(i3,1x,'+',a1,1x,a20,\\)";
-  io::Write(u, layout, {io::Item(m), io::Item::Text(&c, 1), Letters(cVAout)});
+  io::Write(u, layout, {io::Item(m), io::Item::Text(&c, 1), Letters(gDialogue.cVAout)});
   io::Write(u, "(' ',\\)");
-  for (int k = 1; k <= ZonesInUse(); ++k) io::Write(u, "(i4,\\)", {io::Item(ZoneValue(iDiscord, k, -1))});
+  for (int k = 1; k <= ZonesInUse(); ++k) io::Write(u, "(i4,\\)", {io::Item(ZoneValue(gDialogue.iDiscord, k, -1))});
   io::Write(u, "('     ',\\)");
-  for (int k = 1; k <= ZonesInUse(); ++k) io::Write(u, "(i5,\\)", {io::Item(ZoneValue(nOrder, k, 0))});
+  for (int k = 1; k <= ZonesInUse(); ++k) io::Write(u, "(i5,\\)", {io::Item(ZoneValue(gDialogue.nOrder, k, 0))});
   io::WriteList(u);
   if (m == 0) io::WriteList(u);
 }
@@ -168,11 +174,11 @@ void Summary(std::int32_t u) {
   io::Write(u, "(        4x,' -9 -10 -17    -11 -12 -18'    )");
   io::Write(u, "('   -:   -90 +90 180 +: -90 +90 180',\\     )");
   io::Write(u, "(  ' -:  -90 +90 180 +: -90 +90 180'        )");
-  DiscordBlock(u, iDSCD01, "( '   X:  ',3i4,3x,3i4,4x,3i4,3x,3i4,' :Z#1')",
+  DiscordBlock(u, gDialogue.iDSCD01, "( '   X:  ',3i4,3x,3i4,4x,3i4,3x,3i4,' :Z#1')",
                "( '   Y:  ',3i4,3x,3i4,4x,3i4,3x,3i4,'  now =',i5)");
   if (Work.RubSize != 2) {
     io::Write(u, "( 3x,2(5x,11('-'),4x,11('-')) )");
-    DiscordBlock(u, iDSCD18, "( '   X:  ',3i4,3x,3i4,4x,3i4,3x,3i4,' :Z#2+Z#3')",
+    DiscordBlock(u, gDialogue.iDSCD18, "( '   X:  ',3i4,3x,3i4,4x,3i4,3x,3i4,' :Z#2+Z#3')",
                  "( '   Y:  ',3i4,3x,3i4,4x,3i4,3x,3i4,'  now =',i5)");
   }
 }
@@ -180,18 +186,18 @@ void Summary(std::int32_t u) {
 void CandidateTable(std::int32_t Ut_) {
   for (int m = -18; m <= 18; ++m) {
     if (Excluded(m)) continue;
-    VtotL = static_cast<std::int8_t>(Work.Vtot);
-    VAout = VAin;
-    cVAout = cVAin;
+    gDialogue.VtotL = static_cast<std::int8_t>(Work.Vtot);
+    gDialogue.VAout = gDialogue.VAin;
+    gDialogue.cVAout = gDialogue.cVAin;
     if (m != 0) {
-      AllMoves(VtotL, VAout, VAout, m, 0);
-      SetLetters(cVAout, VAout, 1, VtotL);
+      AllMoves(gDialogue.VtotL, gDialogue.VAout, gDialogue.VAout, m, 0);
+      SetLetters(gDialogue.cVAout, gDialogue.VAout, 1, gDialogue.VtotL);
     }
-    nOrder.fill(1);
-    AtoD(VtotL, VAout, iDiscord, 0);
-    ComputeOrder(VtotL, VAout, nOrder, 0);
-    iDSCD18[m] = iDiscord[0];
-    iDSCD01[m] = iDiscord[1];
+    gDialogue.nOrder.fill(1);
+    AtoD(gDialogue.VtotL, gDialogue.VAout, gDialogue.iDiscord, 0);
+    ComputeOrder(gDialogue.VtotL, gDialogue.VAout, gDialogue.nOrder, 0);
+    gDialogue.iDSCD18[m] = gDialogue.iDiscord[0];
+    gDialogue.iDSCD01[m] = gDialogue.iDiscord[1];
 
     const bool last = Work.RubSize == 3 ? m == kTurns : Work.RubSize == 2 ? m == kLastPocketTurn : true;
     Display(Ut_, [&](std::int32_t u) {
@@ -202,51 +208,51 @@ void CandidateTable(std::int32_t Ut_) {
 }
 
 void SolvedCheck(std::int32_t u, bool withNumbers) {
-  io::Write(u, "('cVAin = ',a20,'   Solved:')", {Letters(cVAin)});
+  io::Write(u, "('cVAin = ',a20,'   Solved:')", {Letters(gDialogue.cVAin)});
   io::Write(u, "('        _______a_______a__aa  = quad')");
   io::Write(u, "('        aaaaaaaa_______a__aa  =   & corners')");
   io::Write(u, "('        _______aaaaaaaaaaaaa  =   & edges')");
   io::Write(u, "('        aaaaaaaaaaaaaaaaaaaa  = all')");
   if (withNumbers) {
-    io::Write(u, "(' = (/', 8(i2,','),'/)')", {io::Item::Ints(VAin.at(1), 8)});
-    io::Write(u, "(' = (/',12(i2,','),'/)')", {io::Item::Ints(VAin.at(9), 12)});
+    io::Write(u, "(' = (/', 8(i2,','),'/)')", {io::Item::Ints(gDialogue.VAin.at(1), 8)});
+    io::Write(u, "(' = (/',12(i2,','),'/)')", {io::Item::Ints(gDialogue.VAin.at(9), 12)});
   }
 }
 
 // Adds an applied move to the scramble list: a positive move on the left
 // (the highest entry), a negative one on the right (entry 1).
 void ListMove(std::int8_t m) {
-  const int n = gScramble.Mtotvis;
+  const int n = gDialogue.scramble.Mtotvis;
   if (n < 0 || n >= kListRoom) {
-    ++gMovesNotListed;
+    ++gDialogue.movesNotListed;
     return;
   }
   if (m < 0) {
-    for (int j = n; j >= 1; --j) gScramble.MCvis[j + 1] = gScramble.MCvis[j];
-    gScramble.MCvis[1] = m;
+    for (int j = n; j >= 1; --j) gDialogue.scramble.MCvis[j + 1] = gDialogue.scramble.MCvis[j];
+    gDialogue.scramble.MCvis[1] = m;
   } else {
-    gScramble.MCvis[n + 1] = m;
+    gDialogue.scramble.MCvis[n + 1] = m;
   }
-  gScramble.Mtotvis = static_cast<std::int16_t>(n + 1);
+  gDialogue.scramble.Mtotvis = static_cast<std::int16_t>(n + 1);
 }
 
 void StartUp(std::int32_t Ut_) {
   if (io::Traces(Ut_)) io::Write(Ut_, "(/'SolveScramble:    ZQ5-RC-Solve@L148'/)");
-  if (!gImported) {
+  if (!gDialogue.imported) {
     ImportMoveTable("('SolveScramble:Import Data-Emulator.txt: AECAV(0:19,24,27):')", Ut_,
                     "(/,'SolveScramble initializing @L152')", "('Import AECAV(0:19,24,27): 2025.01.05.1946:')");
-    gScramble = Ein;
-    gMovesNotListed = 0;
-    gImported = true;
+    gDialogue.scramble = Ein;
+    gDialogue.movesNotListed = 0;
+    gDialogue.imported = true;
   }
 
   // The configuration check keeps Ein%Vtot in 1..20; a direct call must
   // still not index past the 20 cells the tools serve.
   if (Ein.Vtot < 0 || Ein.Vtot > 20) io::Stop("SolveScramble: Ein%Vtot = " + std::to_string(Ein.Vtot) + " outside 1..20");
-  VtotL = static_cast<std::int8_t>(Ein.Vtot);
-  VAin.fill(0);
-  for (int i = 1; i <= VtotL; ++i) VAin[i] = Ein.VA[i];
-  SetLetters(cVAin, VAin, 1, 20);
+  gDialogue.VtotL = static_cast<std::int8_t>(Ein.Vtot);
+  gDialogue.VAin.fill(0);
+  for (int i = 1; i <= gDialogue.VtotL; ++i) gDialogue.VAin[i] = Ein.VA[i];
+  SetLetters(gDialogue.cVAin, gDialogue.VAin, 1, 20);
 
   // The first calls read the move algebra's tables and load the zones.
   static const AttVec kFirst = [] {
@@ -259,11 +265,11 @@ void StartUp(std::int32_t Ut_) {
   const std::int32_t b[20] = {3, 1, 3, 1, 3, 1, 3, 1, 1, 3, 1, 1, 3, 1, 3, 1, 1, 3, 1, 1};
   for (int i = 1; i <= 20; ++i) second[i] = b[i - 1];
   AttVec work{};
-  Concatenate(VtotL, work, kFirst, second, 0);
-  VtotL = 20;
+  Concatenate(gDialogue.VtotL, work, kFirst, second, 0);
+  gDialogue.VtotL = 20;
   for (int i = 1; i <= 20; ++i) second[i] = 1;
-  AllMoves(VtotL, work, second, 0, 0);
-  AtoD(VtotL, VAin, iDiscord, Ut_);
+  AllMoves(gDialogue.VtotL, work, second, 0, 0);
+  AtoD(gDialogue.VtotL, gDialogue.VAin, gDialogue.iDiscord, Ut_);
 
   Display(Ut_, Instructions);
 }
@@ -280,7 +286,7 @@ void SolveScramble(std::int32_t& Ut_) {
   StartUp(Ut_);
   std::int8_t m = 0;
   for (;;) {
-    if (io::Traces(Ut_)) io::Write(Ut_, "(/,'cVAin = ',12x,a20))", {Letters(cVAin)});
+    if (io::Traces(Ut_)) io::Write(Ut_, "(/,'cVAin = ',12x,a20))", {Letters(gDialogue.cVAin)});
     Display(Ut_, ScrambleLines);
     CandidateTable(Ut_);
     if (!io::Traces(Ut_)) return;
@@ -307,10 +313,10 @@ void SolveScramble(std::int32_t& Ut_) {
       break;
     }
 
-    AllMoves(VtotL, VAout, VAin, m, 0);
-    VAin = VAout;
-    SetLetters(cVAout, VAin, 1, VtotL);
-    cVAin = cVAout;
+    AllMoves(gDialogue.VtotL, gDialogue.VAout, gDialogue.VAin, m, 0);
+    gDialogue.VAin = gDialogue.VAout;
+    SetLetters(gDialogue.cVAout, gDialogue.VAin, 1, gDialogue.VtotL);
+    gDialogue.cVAin = gDialogue.cVAout;
     ListMove(m);
   }
 }

@@ -157,6 +157,20 @@ TEST_F(AtoDTest, TheCombined3x3x3ValueSumsZonesTwoAndThree) {
   EXPECT_EQ(d[0], d[1]) << "any other cell count: zone 1";
 }
 
+TEST_F(AtoDTest, ALookupLeavesTheLastZonesPuzzleSizeAndMoveCountInTheWorkingCopies) {
+  Load({{2, "Edges-Ein.bim"}, {1, "Pocket3-Ein.bim"}});
+  const zq::EinRecord pocket = ReadZoneRecord(Dir(), "Pocket3"), edges = ReadZoneRecord(Dir(), "Edges");
+  ASSERT_NE(pocket.RubSize, edges.RubSize);
+  ASSERT_NE(pocket.Ctot, edges.Ctot);
+  zq::Work.RubSize = 0;
+  zq::Work.Ctot = 0;
+  const Discords d = Eval(20, Solved(20));
+  EXPECT_EQ(d[2], 0);
+  EXPECT_EQ(d[1], 0);
+  EXPECT_EQ(zq::Work.RubSize, pocket.RubSize) << "zone 1 is the last one the list names";
+  EXPECT_EQ(zq::Work.Ctot, pocket.Ctot);
+}
+
 TEST_F(AtoDTest, AStateTheSearchNeverReachedReadsMinusOne) {
   Load({{1, "Shallow-Ein.bim"}});
   const zq::EinRecord rec = ReadZoneRecord(Dir(), "Pocket3");
