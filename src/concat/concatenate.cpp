@@ -3,6 +3,7 @@
 #include <string>
 
 #include "io/io.h"
+#include "services/report.h"
 #include "symbols/symbols.h"
 
 namespace zq {
@@ -98,7 +99,7 @@ std::string LocationFault(const ConcatTables& t, int& home) {
 
 // Opens one table file and passes over its three header lines.
 int OpenTable(const char* file) {
-  const int unit = io::JobUnit(11);
+  const int unit = io::JobUnit(units::kDataUnit);
   io::IoStatus st;
   if (!io::Open(unit, file, {io::Status::Old, io::Access::Sequential, io::Action::Read}, &st))
     io::Abort(std::string(file) + " cannot be opened for reading: " + st.message + io::kDataFileHint);
@@ -161,7 +162,7 @@ void ReadTableFile(const TableFile& f, io::LinePlace* lines, Store store) {
 // Both files are read into a fresh copy that replaces the tables only when
 // every value has passed its range check.
 void ReadTables(std::int32_t nUnit) {
-  if (nUnit > 5) {
+  if (io::Traces(nUnit)) {
     io::Write(nUnit, "(/'Concatenate:    Concat@L40'/)");
     io::Write(nUnit, "( 'Import Data-nLAV.txt:')");
   }
@@ -170,7 +171,7 @@ void ReadTables(std::int32_t nUnit) {
   static io::LinePlace nlavLines[28], attLines[25];  // where each line's values were read
 
   ReadTableFile(kLocationFile, nlavLines, [](int L, int a, std::int32_t loc) { fresh.nlav[a][L] = loc; });
-  if (nUnit > 5) io::Write(nUnit, "( 'Import Data-AttConcat.txt:')");
+  if (io::Traces(nUnit)) io::Write(nUnit, "( 'Import Data-AttConcat.txt:')");
   ReadTableFile(kProductFile, attLines,
                 [](int aNext, int aPrev, std::int32_t a) { fresh.aoutaaprev[aNext][aPrev] = a; });
 
@@ -223,7 +224,7 @@ void Concatenate(std::int32_t N, AttVec& VAnew, const AttVec& VAnext, const AttV
 
   gConcat.VAnewL.fill(0);
   gConcat.NVAprev.fill(0);
-  if (nUnit == 6) io::WriteList(6);
+  if (nUnit == Us) io::WriteList(Us);
 
   for (int i = 1; i <= N; ++i) {
     const std::int32_t aPrev = VAprev[i];
@@ -241,7 +242,7 @@ void Concatenate(std::int32_t N, AttVec& VAnew, const AttVec& VAnext, const AttV
     gConcat.VAnewL[i] = gConcat.tables.aoutaaprev[aNext][aPrev];
   }
 
-  if (nUnit > 5) Trace(nUnit, N, VAnext, VAprev);
+  if (io::Traces(nUnit)) Trace(nUnit, N, VAnext, VAprev);
   for (int i = 1; i <= N; ++i) VAnew[i] = gConcat.VAnewL[i];
 }
 

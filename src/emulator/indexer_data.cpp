@@ -110,7 +110,7 @@ void CheckAllPresent(const char* section, const bool (&seen)[21]) {
 void ReadIndexerTable() {
   for (CellRecord& r : AlV) r = CellRecord{};
   gIndexerTable.read = false;
-  Reader rd{io::JobUnit(11), {}, {}, {}};
+  Reader rd{io::JobUnit(units::kDataUnit), {}, {}, {}};
   if (!io::Open(rd.unit, kFile, {io::Status::Old, io::Access::Sequential, io::Action::Read}, &rd.st))
     io::Abort(std::string(kFile) + " cannot be opened for reading: " + rd.st.message + io::kDataFileHint);
 

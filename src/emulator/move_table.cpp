@@ -35,7 +35,7 @@ void ReadMoveTable() {
   static io::LinePlace where[28][25];
   int blockOf[28][25] = {};
 
-  const int unit = io::JobUnit(11);
+  const int unit = io::JobUnit(units::kDataUnit);
   io::IoStatus st;
   if (!io::Open(unit, "Data-Emulator.txt", {io::Status::Old, io::Access::Sequential, io::Action::Read}, &st))
     io::Abort(std::string(kFile) + " cannot be opened for reading: " + st.message + io::kDataFileHint);
@@ -89,7 +89,7 @@ bool MoveTableRead() { return gTableRead; }
 void ImportMoveTable(std::string_view screen, std::int32_t unit, std::string_view initializing,
                      std::string_view importing) {
   io::Write(Us, screen);
-  if (unit > 5) {
+  if (io::Traces(unit)) {
     io::Write(unit, initializing);
     io::Write(unit, importing);
   }

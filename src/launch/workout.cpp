@@ -15,7 +15,7 @@
 namespace zq {
 
 void Workout(std::int32_t& Ut_) {
-  if (Ut_ > 5) io::Write(Ut_, "(/'Import Ein:     ZQ3-RC-Workout@L742'/)");
+  if (io::Traces(Ut_)) io::Write(Ut_, "(/'Import Ein:     ZQ3-RC-Workout@L742'/)");
   ImportEin();
   PrintErec(Ein, Ut_, "ImportEin done.  @L762", 22);
 
@@ -40,7 +40,7 @@ void Workout(std::int32_t& Ut_) {
     default: break;  // any other value runs no job
   }
   FlushUt();
-  if (Ut_ > 5) io::Write(Ut_, "('ImportEin done @L769'))");
+  if (io::Traces(Ut_)) io::Write(Ut_, "('ImportEin done @L769'))");
 }
 
 }  // namespace zq

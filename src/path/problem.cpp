@@ -19,6 +19,7 @@
 #include "emulator/indexer_data.h"
 #include "io/io.h"
 #include "path/path_finder.h"
+#include "services/report.h"
 #include "solve/zone_check.h"
 
 namespace zq::path {
@@ -32,7 +33,7 @@ std::string Quoted(std::string_view name) { return "\"" + std::string(name) + "\
 bool ReadConfiguration(std::string& why) {
   Text<79> nml{};
   SetText(nml, "ZQ-RC-R3-Scrambler.nml");
-  const int unit = io::JobUnit(11);
+  const int unit = io::JobUnit(units::kDataUnit);
   io::IoStatus st;
   if (io::Exists("ZQ3.ini")) {
     bool ok = io::Open(unit, "ZQ3.ini", {io::Status::Old, io::Access::Sequential, io::Action::Read}, &st);
@@ -66,7 +67,7 @@ bool ReadConfiguration(std::string& why) {
 }
 
 bool ReadZoneRecord(const std::string& name, EinRecord& zone, std::string& why) {
-  const int unit = io::JobUnit(11);
+  const int unit = io::JobUnit(units::kDataUnit);
   io::IoStatus st;
   std::uint8_t bytes[kEinBytes];
   const bool ok = io::Open(unit, name, {io::Status::Old, io::Access::Direct, io::Action::Read, kEinBytes}, &st) &&

@@ -137,7 +137,7 @@ void ZoneLeftOut(const EinRecord& run, int z, std::string_view what) {
 
 // Reads record 1 of the zone's record file into EinW(z). False on any failure.
 bool ReadZoneRecord(int z, std::string_view name) {
-  const int unit = io::JobUnit(11);
+  const int unit = io::JobUnit(units::kDataUnit);
   io::IoStatus st;
   std::uint8_t bytes[kEinBytes];
   bool ok = io::Open(unit, name, {io::Status::Old, io::Access::Direct, io::Action::Read, kEinBytes}, &st) &&
@@ -178,7 +178,7 @@ void LoadTable(const EinRecord& run, int z) {
   t.size = size;
   for (std::int64_t k = 0; k < size; ++k) t.entries[k] = -2;
 
-  const int unit = io::JobUnit(11);
+  const int unit = io::JobUnit(units::kDataUnit);
   io::IoStatus st;
   const bool ok = io::Open(unit, name, {io::Status::Old, io::Access::Direct, io::Action::Read, size}, &st) &&
                   io::ReadRecord(unit, 1,
@@ -211,7 +211,7 @@ void Initialize(Arr<std::int32_t, 0, 9>& iDiscord, std::int32_t Ut_) {
   for (ZoneTable& t : gLookup.tables) t = ZoneTable{};
 
   io::Write(Us, "(/'AtoD():  initialization & data import:')");
-  if (Ut_ > 5) io::Write(Ut_, "(/'AtoD():  initialization & data import:  @L484')");
+  if (io::Traces(Ut_)) io::Write(Ut_, "(/'AtoD():  initialization & data import:  @L484')");
   const SrRecord empty{};
   PrintSRrec(empty, Ut_, "Input to AtoD", 13);
 
@@ -219,17 +219,17 @@ void Initialize(Arr<std::int32_t, 0, 9>& iDiscord, std::int32_t Ut_) {
   Ztot = run.Ztot;
   Z.fill(0);
   for (int k = 1; k <= ZonesInUse(); ++k) Z[k] = run.Z[k];
-  if (Ut_ > 5) io::Write(Ut_, "('Ztot=',i2,2x,9i2)", {io::Item(Ztot), io::Item::Ints(Z.at(1), 9)});
+  if (io::Traces(Ut_)) io::Write(Ut_, "('Ztot=',i2,2x,9i2)", {io::Item(Ztot), io::Item::Ints(Z.at(1), 9)});
 
   for (int k = 1; k <= ZonesInUse(); ++k) {
     const int z = Z[k];
     if (z < 1 || z > kZones) {
-      if (Ut_ > 5) io::Write(Ut_, "('nZ=',i2,2x,a60)", {io::Item(z), io::Item("")});
+      if (io::Traces(Ut_)) io::Write(Ut_, "('nZ=',i2,2x,a60)", {io::Item(z), io::Item("")});
       continue;  // names no zone: it gives -1 at every evaluation
     }
     const Text<60>& file = run.cZrFilename[z];
     const io::Item fileItem = io::Item::Text(file.begin(), 60);
-    if (Ut_ > 5) io::Write(Ut_, "('nZ=',i2,2x,a60)", {io::Item(z), fileItem});
+    if (io::Traces(Ut_)) io::Write(Ut_, "('nZ=',i2,2x,a60)", {io::Item(z), fileItem});
     if (Trim(file).empty() || !io::Exists(Trim(file))) {
       io::Write(Us, "('Did not find: ',a60))", {fileItem});
       ZoneLeftOut(run, z, "is not in this folder");
@@ -252,7 +252,7 @@ void Initialize(Arr<std::int32_t, 0, 9>& iDiscord, std::int32_t Ut_) {
       EinW[z] = EinRecord{};
       recordRead = false;
     }
-    if (Ut_ > 5)
+    if (io::Traces(Ut_))
       io::Write(Ut_, "('Allocating ',i12,' bytes for Discord data:')", {io::Item(EinW[z].Zonebimsize)});
     // The whole name, not a leading part: a long name root still names its table.
     SetText(Vg.cVgFilename[z], Trim(EinW[z].cRrtoDisBinary));
@@ -267,7 +267,7 @@ void Initialize(Arr<std::int32_t, 0, 9>& iDiscord, std::int32_t Ut_) {
   io::Write(Us, "('Subroutine AtoD(): initialized.',/)");
 
   iDiscord.fill(0);
-  if (Ut_ > 5) io::Write(Ut_, "(/'AtoD():  initialization completed  @L559',/)");
+  if (io::Traces(Ut_)) io::Write(Ut_, "(/'AtoD():  initialization completed  @L559',/)");
   view.Close();
   gLookup.initialized = true;
 }
@@ -282,7 +282,7 @@ bool ZoneUsable(int z) {
 // The Discord of zone z for VAin, -1 when the zone yields none.
 std::int32_t ZoneDiscord(ZoneView& view, int z, int cells, const AttVec& VAin, std::int32_t Ut_) {
   view.Blank();
-  if (Ut_ > 5) {
+  if (io::Traces(Ut_)) {
     io::Write(Ut_, "(     '      These cells are being evaluated...')");
     MaskLine(Ut_, "('nZ#',i1,'  Vg%Maskneed =', 8i3,'|',i2,11i3)", Vg.Maskneed[z], z);
   }
@@ -290,7 +290,7 @@ std::int32_t ZoneDiscord(ZoneView& view, int z, int cells, const AttVec& VAin, s
     const std::int32_t need = Vg.Maskneed[z][i];
     if (need != 0 && (need < 1 || Vg.VA[i] < 1)) return -1;
   }
-  if (Ut_ > 5) {
+  if (io::Traces(Ut_)) {
     io::Write(Ut_, "(     '      These cells must already be solved...')");
     MaskLine(Ut_, "(     '      Vg%Maskfor1 =', 8i3,'|',i2,11i3)", Vg.Maskfor1[z], 0);
   }
@@ -316,16 +316,16 @@ std::int32_t ZoneDiscord(ZoneView& view, int z, int cells, const AttVec& VAin, s
   }
   if (!attitudesValid) return -1;
 
-  if (Ut_ > 5) io::WriteList(Ut_);
+  if (io::Traces(Ut_)) io::WriteList(Ut_);
   PrintSRrec(gLookup.SR, Ut_, "Indexer input  @L642", 20);
   const std::int64_t H8a = Indexer(0, gLookup.SR, 0);
-  if (Ut_ > 5) io::Write(Ut_, "('H8a = ',i12,5x,40('|'))", {io::Item(static_cast<long long>(H8a))});
+  if (io::Traces(Ut_)) io::Write(Ut_, "('H8a = ',i12,5x,40('|'))", {io::Item(static_cast<long long>(H8a))});
   std::int32_t dis = -1;
   if (H8a >= 1 && H8a <= gLookup.tables[z].size) {
     dis = gLookup.tables[z].entries[H8a - 1];
-    if (Ut_ > 5) io::Write(Ut_, "('Dis = ',i12,5x,40('|'))", {io::Item(dis)});
+    if (io::Traces(Ut_)) io::Write(Ut_, "('Dis = ',i12,5x,40('|'))", {io::Item(dis)});
   }
-  if (Ut_ > 5) {
+  if (io::Traces(Ut_)) {
     PrintSRrec(gLookup.SR, Ut_, "Indexer result @L671", 20);
     io::Write(Ut_, "('nZ     =',i3,' Utot= ',i2,' U( 1:Utot) =',:,9i3)",
               {io::Item(z), io::Item(Utot), io::Item::Ints(zone.V.at(1), static_cast<std::size_t>(Utot))});
@@ -343,7 +343,7 @@ void Evaluate(std::int8_t VtotL, const AttVec& VAin, Arr<std::int32_t, 0, 9>& iD
   for (int i = 1; i <= cells; ++i) Vg.VA[i] = VAin[i];
   for (int k = 0; k <= ZonesInUse(); ++k) iDiscord[k] = -1;
 
-  if (Ut_ > 5) {
+  if (io::Traces(Ut_)) {
     io::Write(Ut_, "(/,80('|'),/,80('|'),/,'Subroutine AtoD():  ZQ6-RC-Solve @L577',/)");
     if (VtotL != 8 && VtotL != 20) {
       view.Close();
@@ -361,7 +361,7 @@ void Evaluate(std::int8_t VtotL, const AttVec& VAin, Arr<std::int32_t, 0, 9>& iD
   for (int k = 1; k <= ZonesInUse(); ++k) {
     const int z = Z[k];
     if (z < 1 || z > kZones) continue;  // no zone, no result slot
-    if (Ut_ > 5) io::Write(Ut_, "(/,'>>>> Processing Discord mask#',i2,' >>>> @L594',/)", {io::Item(z)});
+    if (io::Traces(Ut_)) io::Write(Ut_, "(/,'>>>> Processing Discord mask#',i2,' >>>> @L594',/)", {io::Item(z)});
     iDiscord[z] = ZoneDiscord(view, z, cells, VAin, Ut_);
   }
 
@@ -375,7 +375,7 @@ void Evaluate(std::int8_t VtotL, const AttVec& VAin, Arr<std::int32_t, 0, 9>& iD
     iDiscord[0] = iDiscord[1];
   }
 
-  if (Ut_ > 5) {
+  if (io::Traces(Ut_)) {
     io::Write(Ut_, "(/'AtoD argument iDiscord(0:3) = ',10i3,'   @L694'))", {io::Item::Ints(iDiscord.at(0), 10)});
     io::Write(Ut_, "('>>>> Discord mask computations done >>>>  @L696',/)");
   }
