@@ -1,6 +1,7 @@
 #include "workout/export.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -697,6 +698,32 @@ void SetExportMemoryBudget(std::int64_t bytes) { settings.budgetBytes = bytes; }
 std::int64_t ExportMemoryBudget() { return settings.budgetBytes >= 0 ? settings.budgetBytes : DefaultBudget(); }
 void SetExportListLimit(std::int64_t lines) { settings.listLimit = std::clamp<std::int64_t>(lines, 0, kMaxListed); }
 
+namespace {
+
+// Every page of a table, written once by the team: the export reads every
+// index of both tables whatever the search finds, and the first write of a
+// page costs its clearing (2 MB at a time on huge pages), which the threads
+// share here instead of the first levels of the loop paying it page by page.
+template <typename T>
+void TouchPages(Team& team, BigArray<T>& table) {
+  constexpr std::size_t kChunk = std::size_t{1} << 21;  // one huge page
+  constexpr std::size_t kPage = 4096;
+  auto* const bytes = reinterpret_cast<std::uint8_t*>(table.data());
+  const std::size_t size = table.size() * sizeof(T);
+  const std::size_t chunks = (size + kChunk - 1) / kChunk;
+  team.Run([&](unsigned m) {
+    const Part part = PartOf(chunks, m, team.size());
+    if (part.begin == part.end) return;
+    const std::size_t begin = part.begin * kChunk, end = std::min(size, part.end * kChunk);
+#ifdef MADV_POPULATE_WRITE
+    if (madvise(bytes + begin, end - begin, MADV_POPULATE_WRITE) == 0) return;
+#endif
+    for (std::size_t b = begin; b < end; b += kPage) reinterpret_cast<volatile std::uint8_t*>(bytes)[b] = 0;
+  });
+}
+
+}  // namespace
+
 void KeepFoundTables() {
   Found.Release();
   // The list's share is not known yet: the tables alone must fit, with
@@ -704,7 +731,13 @@ void KeepFoundTables() {
   const std::int64_t lines = std::min<std::int64_t>(settings.listLimit, nRaccum8) * (1 + 12 + 4 + kMaxMoves);
   if (nRaccum8 < 1 || nRaccum8 > 0x7FFFFFFF || nRaccum8 * 5 + lines > ExportMemoryBudget()) return;
   const auto size = static_cast<std::size_t>(nRaccum8);
-  if (!Found.record.Allocate(size) || !Found.distance.Allocate(size)) Found.Release();
+  if (!Found.record.Allocate(size) || !Found.distance.Allocate(size)) {
+    Found.Release();
+    return;
+  }
+  Team team(RunThreads());
+  TouchPages(team, Found.record);
+  TouchPages(team, Found.distance);
 }
 
 void ExportResults(std::int32_t Ut_) {
