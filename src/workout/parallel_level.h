@@ -15,6 +15,14 @@
 // A writer thread of its own lays the records of each batch in the search
 // file while the next batches are expanded; a level waits for the writes of
 // the one before only when it starts, since its parents are those records.
+//
+// Where the file system allows it, the file is written and read past the
+// system's page cache, in whole blocks of kAlign bytes: filling the cache
+// costs the kernel more than the disk costs (and one thread alone, since
+// writes to one file are taken in turn), and the records are read back once
+// only. The writer keeps the bytes after the last whole block in memory
+// until the next batch completes the block, so no block is written twice;
+// the last of them are written the ordinary way when the levels are done.
 #pragma once
 
 #include <condition_variable>
@@ -53,30 +61,50 @@ class ParallelLevels {
   std::optional<std::int64_t> Expand(std::int32_t L, const LevelRow& level,
                                      const std::function<void(std::int64_t, std::int64_t)>& progress);
 
-  // Waits until every record is in the search file.
+  // Waits until every record so far is written, but for the bytes after
+  // the last whole block.
   void Flush();
+  // Writes the last bytes too, when the levels are done: the file is whole.
+  void Finish();
 
  private:
   struct Candidate {
     std::uint32_t h;     // state index
     std::uint32_t slot;  // parent in the batch * Ctot + move
   };
+  // A buffer whose start is aligned to a block.
   struct Bytes {
-    std::unique_ptr<std::uint8_t[]> p;
+    struct Free {
+      void operator()(std::uint8_t* p) const;
+    };
+    std::unique_ptr<std::uint8_t[], Free> p;
     std::size_t capacity = 0;
     void Reserve(std::size_t n);
   };
-  // One batch's records on their way to the file.
+  // One batch's records on their way to the file: `size` bytes for the file
+  // at `offset`, from p + offset % kAlign (the writer puts the bytes before
+  // them in the block in front).
   struct Pending {
     std::unique_ptr<Bytes> bytes;
     std::int64_t offset = 0;
     std::size_t size = 0;
+  };
+  // A member's parents, read in whole blocks.
+  struct ParentBlock {
+    Bytes bytes;
+    const std::uint8_t* first = nullptr;  // the member's first parent
   };
 
   std::size_t Bucket(std::uint32_t h) const { return static_cast<std::size_t>(((h - 1) / 60) >> shift_); }
   std::unique_ptr<Bytes> TakeBuffer();
   void Queue(Pending p);
   void Writer();
+  // The bytes [from, from + n) of the file, whole blocks first and through
+  // the ordinary descriptor when the block way is refused; "" or the reason.
+  std::string Write(const std::uint8_t* src, std::size_t n, std::int64_t from);
+  // Reads records first..first+count-1 (all written before the level began)
+  // into the member's block buffer.
+  bool ReadParents(ParentBlock& block, std::int64_t first, std::int64_t count);
   void StopOnFailure();
 
   Team team_;
@@ -85,8 +113,17 @@ class ParallelLevels {
   FoundTables& found_;
   unsigned members_;
   std::string name_;
-  int readFd_ = -1;
-  int writeFd_ = -1;
+  int readFd_ = -1;   // past the cache where the system allows it
+  int writeFd_ = -1;  // the same
+  int plainFd_ = -1;  // through the cache
+  bool directWrite_ = false;
+  // The file: whole blocks up to diskEnd_, then tail_'s tailSize_ bytes
+  // (the writer's while the team works; the level's copy in levelTail_).
+  std::int64_t diskEnd_ = 0;
+  Bytes tail_;
+  std::size_t tailSize_ = 0;
+  std::int64_t levelDiskEnd_ = 0;
+  std::vector<std::uint8_t> levelTail_;
   int shift_ = 0;
   std::size_t buckets_ = 1;
   std::vector<std::vector<Candidate>> lists_;  // [member * buckets_ + bucket]
@@ -94,7 +131,7 @@ class ParallelLevels {
   std::vector<std::optional<std::int64_t>> bad_;  // per member: first index outside the space
   std::vector<char> readFailed_;               // per member
   std::unique_ptr<std::uint32_t[]> slots_;     // per (parent, move): its index when it won, else 0
-  Bytes parents_;
+  std::vector<ParentBlock> parents_;           // per member
 
   // The writer: batches queued in order, buffers handed back for reuse.
   std::mutex mutex_;
