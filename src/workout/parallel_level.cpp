@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <new>
 
 #include "emulator/emulator.h"
 #include "io/io.h"
@@ -30,21 +29,6 @@ constexpr std::size_t kMaxLists = 65536;
 // Batches of records that may wait for the writer before the level loop
 // waits for it.
 constexpr int kBuffersInFlight = 3;
-// The block of the writes and reads past the cache: a multiple of the
-// logical block of any disk, and of the page.
-constexpr std::size_t kAlign = 4096;
-
-std::int64_t BlockDown(std::int64_t b) { return b / static_cast<std::int64_t>(kAlign) * static_cast<std::int64_t>(kAlign); }
-std::int64_t BlockUp(std::int64_t b) { return BlockDown(b + static_cast<std::int64_t>(kAlign) - 1); }
-
-// The file opened past the cache where the file system allows it, else the
-// ordinary way.
-int OpenBypassingCache(const std::string& name, int flags) {
-  const int fd = open(name.c_str(), flags | O_CLOEXEC | O_DIRECT);
-  if (fd >= 0 || errno != EINVAL) return fd;
-  return open(name.c_str(), flags | O_CLOEXEC);
-}
-
 // All of [dst, dst + len) from the file at `off`; false on a failure or a
 // short file.
 bool ReadAll(int fd, std::uint8_t* dst, std::size_t len, std::int64_t off) {
@@ -75,34 +59,26 @@ std::string WriteAll(int fd, const std::uint8_t* src, std::size_t len, std::int6
 
 }  // namespace
 
-void ParallelLevels::Bytes::Free::operator()(std::uint8_t* p) const {
-  ::operator delete[](p, std::align_val_t{kAlign});
-}
-
-void ParallelLevels::Bytes::Reserve(std::size_t n) {
-  if (n <= capacity) return;
-  capacity = static_cast<std::size_t>(BlockUp(static_cast<std::int64_t>(std::max(n, capacity + capacity / 2))));
-  p.reset(static_cast<std::uint8_t*>(::operator new[](capacity, std::align_val_t{kAlign})));
-}
-
 ParallelLevels::ParallelLevels(unsigned threads, const ExpansionTables& tables, std::int64_t indexSpace,
                                FoundTables& found, const std::string& name)
     : team_(threads), t_(tables), R_(indexSpace), found_(found), members_(team_.size()), name_(name) {
-  readFd_ = OpenBypassingCache(name_, O_RDONLY);
+  // Read through the cache: the members fill it side by side, and the
+  // export finds the records there.
+  readFd_ = open(name_.c_str(), O_RDONLY | O_CLOEXEC);
   plainFd_ = readFd_ < 0 ? -1 : open(name_.c_str(), O_WRONLY | O_CLOEXEC);
   if (readFd_ < 0 || plainFd_ < 0) {
     io::Abort("open failed on " + name_ + " (again, for the search's threads): " + std::strerror(errno), 2);
   }
-  writeFd_ = open(name_.c_str(), O_WRONLY | O_CLOEXEC | O_DIRECT);  // -1: the ordinary descriptor serves
+  writeFd_ = OpenPastCache(name_, O_WRONLY);  // -1: the ordinary descriptor serves
   directWrite_ = writeFd_ >= 0;
   // The records so far: whole blocks on the disk, the rest in memory.
   struct stat st {};
   if (fstat(plainFd_, &st) != 0) io::Abort("status failed on " + name_ + ": " + std::strerror(errno), 2);
   diskEnd_ = BlockDown(static_cast<std::int64_t>(st.st_size));
   tailSize_ = static_cast<std::size_t>(static_cast<std::int64_t>(st.st_size) - diskEnd_);
-  tail_.Reserve(kAlign);
+  tail_.Reserve(kDirectBlock);
   if (tailSize_ > 0) {
-    const ssize_t r = pread(readFd_, tail_.p.get(), kAlign, static_cast<off_t>(diskEnd_));
+    const ssize_t r = pread(readFd_, tail_.data(), kDirectBlock, static_cast<off_t>(diskEnd_));
     if (r < static_cast<ssize_t>(tailSize_)) io::Abort("read failed on " + name_ + ": its records cannot be read back", 2);
   }
   // Buckets are whole runs of 2^shift log words, so that each word has one
@@ -136,7 +112,7 @@ ParallelLevels::~ParallelLevels() {
 
 std::string ParallelLevels::Write(const std::uint8_t* src, std::size_t n, std::int64_t from) {
   if (directWrite_) {
-    if (WriteAll(writeFd_, src, n, from).empty()) return "";
+    if (WritePastCache(writeFd_, src, n, from)) return "";
     // Refused past the cache (a disk with larger blocks, a size limit inside
     // a block): the ordinary way from here on, which says what is wrong.
     directWrite_ = false;
@@ -156,15 +132,15 @@ void ParallelLevels::Writer() {
       lock.unlock();
       // The bytes of the block before the batch's first record come from
       // the tail; whole blocks go to the file, the rest is the next tail.
-      std::uint8_t* const bytes = p.bytes->p.get();
-      std::memcpy(bytes, tail_.p.get(), tailSize_);
+      std::uint8_t* const bytes = p.bytes->data();
+      std::memcpy(bytes, tail_.data(), tailSize_);
       const std::size_t all = tailSize_ + p.size;
       const auto whole = static_cast<std::size_t>(BlockDown(static_cast<std::int64_t>(all)));
       if (whole > 0) why = Write(bytes, whole, diskEnd_);
       if (why.empty()) {
         diskEnd_ += static_cast<std::int64_t>(whole);
         tailSize_ = all - whole;
-        std::memcpy(tail_.p.get(), bytes + whole, tailSize_);
+        std::memcpy(tail_.data(), bytes + whole, tailSize_);
       }
       lock.lock();
     }
@@ -217,7 +193,7 @@ void ParallelLevels::Flush() {
 void ParallelLevels::Finish() {
   Flush();
   if (tailSize_ == 0) return;
-  const std::string why = WriteAll(plainFd_, tail_.p.get(), tailSize_, diskEnd_);
+  const std::string why = WriteAll(plainFd_, tail_.data(), tailSize_, diskEnd_);
   if (!why.empty()) io::Abort("write failed on " + name_ + ": " + why, 2);
   diskEnd_ += static_cast<std::int64_t>(tailSize_);
   tailSize_ = 0;
@@ -228,7 +204,7 @@ bool ParallelLevels::ReadParents(ParentBlock& block, std::int64_t first, std::in
   const std::int64_t start = BlockDown(from);
   const std::int64_t onDisk = std::min(levelDiskEnd_, BlockUp(to));
   block.bytes.Reserve(static_cast<std::size_t>(BlockUp(to) - start));
-  std::uint8_t* const bytes = block.bytes.p.get();
+  std::uint8_t* const bytes = block.bytes.data();
   if (onDisk > start && !ReadAll(readFd_, bytes, static_cast<std::size_t>(onDisk - start), start)) return false;
   if (to > levelDiskEnd_) {
     // The records after the last whole block are the level's copy of the tail.
@@ -249,7 +225,7 @@ std::optional<std::int64_t> ParallelLevels::Expand(std::int32_t L, const LevelRo
   // in whole blocks, and the writer's tail.
   Flush();
   levelDiskEnd_ = diskEnd_;
-  levelTail_.assign(tail_.p.get(), tail_.p.get() + tailSize_);
+  levelTail_.assign(tail_.data(), tail_.data() + tailSize_);
 
   for (std::int64_t first = level.n1st; first <= level.nLast; first += kBatch) {
     const std::int64_t count = std::min(kBatch, level.nLast - first + 1);
@@ -335,9 +311,9 @@ std::optional<std::int64_t> ParallelLevels::Expand(std::int32_t L, const LevelRo
     if (total > 0) {
       std::unique_ptr<Bytes> out = TakeBuffer();
       // The records start where their file offset falls in a block.
-      const auto lead = static_cast<std::size_t>(((firstRecord - 1) * kSrBytes) % static_cast<std::int64_t>(kAlign));
+      const auto lead = static_cast<std::size_t>(((firstRecord - 1) * kSrBytes) % static_cast<std::int64_t>(kDirectBlock));
       out->Reserve(lead + static_cast<std::size_t>(total * kSrBytes));
-      std::uint8_t* const records = out->p.get() + lead;
+      std::uint8_t* const records = out->data() + lead;
       team_.Run([&](unsigned m) {
         const Part part = PartOf(static_cast<std::size_t>(count), m, M);
         if (part.begin == part.end) return;

@@ -16,13 +16,13 @@
 // file while the next batches are expanded; a level waits for the writes of
 // the one before only when it starts, since its parents are those records.
 //
-// Where the file system allows it, the file is written and read past the
-// system's page cache, in whole blocks of kAlign bytes: filling the cache
-// costs the kernel more than the disk costs (and one thread alone, since
-// writes to one file are taken in turn), and the records are read back once
-// only. The writer keeps the bytes after the last whole block in memory
-// until the next batch completes the block, so no block is written twice;
-// the last of them are written the ordinary way when the levels are done.
+// Where the file system allows it, the writer writes past the system's page
+// cache, in whole blocks (see direct_io.h), and the members read the parents
+// back through the cache, which they fill side by side. The writer keeps the
+// bytes after the last whole block in memory until the next batch completes
+// the block, so no block is written twice and no cached copy of a block is
+// ever out of date; the last bytes are written the ordinary way when the
+// levels are done.
 #pragma once
 
 #include <condition_variable>
@@ -35,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+#include "workout/direct_io.h"
 #include "workout/fast_expand.h"
 #include "workout/search_state.h"
 #include "workout/team.h"
@@ -72,17 +73,9 @@ class ParallelLevels {
     std::uint32_t h;     // state index
     std::uint32_t slot;  // parent in the batch * Ctot + move
   };
-  // A buffer whose start is aligned to a block.
-  struct Bytes {
-    struct Free {
-      void operator()(std::uint8_t* p) const;
-    };
-    std::unique_ptr<std::uint8_t[], Free> p;
-    std::size_t capacity = 0;
-    void Reserve(std::size_t n);
-  };
+  using Bytes = AlignedBytes;
   // One batch's records on their way to the file: `size` bytes for the file
-  // at `offset`, from p + offset % kAlign (the writer puts the bytes before
+  // at `offset`, from data() + offset % kDirectBlock (the writer puts the bytes before
   // them in the block in front).
   struct Pending {
     std::unique_ptr<Bytes> bytes;
@@ -113,8 +106,8 @@ class ParallelLevels {
   FoundTables& found_;
   unsigned members_;
   std::string name_;
-  int readFd_ = -1;   // past the cache where the system allows it
-  int writeFd_ = -1;  // the same
+  int readFd_ = -1;   // through the cache
+  int writeFd_ = -1;  // past the cache, -1 where the system does not allow it
   int plainFd_ = -1;  // through the cache
   bool directWrite_ = false;
   // The file: whole blocks up to diskEnd_, then tail_'s tailSize_ bytes
