@@ -23,6 +23,7 @@
 #include "services/report.h"
 #include "services/threads.h"
 #include "symbols/symbols.h"
+#include "workout/direct_io.h"
 #include "workout/search_state.h"
 #include "workout/team.h"
 
@@ -312,16 +313,19 @@ void FillRrtoSrFromTable(std::int32_t Ut, Team& team) {
   PopulateOpening(Ut);
   const int unit = Unit(kOutUnit);
   OpenRrtoSrForWriting(unit, io::Action::Write);
-  std::vector<std::uint8_t> buffers[2];
-  for (auto& b : buffers) b.resize(static_cast<std::size_t>(std::min(kIndexBlock, nRaccum8) * kRrBytes));
+  const int pastCache = OpenPastCache(io::StagedOrFinal(Name(Ein.cRrtoSrBinary)), O_WRONLY);
+  AlignedBytes buffers[2];
+  for (auto& b : buffers) b.Reserve(static_cast<std::size_t>(std::min(kIndexBlock, nRaccum8) * kRrBytes));
   PassBar bar{Sfound8};
   std::int64_t pendingFirst = 0, pendingCount = 0;
   int current = 0;
   auto writePending = [&] {
     if (pendingCount == 0) return;
-    io::WriteRecords(unit, pendingFirst,
-                     std::span<const std::uint8_t>(buffers[1 - current].data(),
-                                                   static_cast<std::size_t>(pendingCount * kRrBytes)));
+    const std::span<const std::uint8_t> bytes(buffers[1 - current].data(),
+                                              static_cast<std::size_t>(pendingCount * kRrBytes));
+    if (!WritePastCache(pastCache, bytes.data(), bytes.size(), (pendingFirst - 1) * kRrBytes)) {
+      io::WriteRecords(unit, pendingFirst, bytes);
+    }
     pendingCount = 0;
   };
   for (std::int64_t first = 1; first <= nRaccum8; first += kIndexBlock) {
@@ -340,6 +344,7 @@ void FillRrtoSrFromTable(std::int32_t Ut, Team& team) {
     current = 1 - current;
   }
   writePending();
+  if (pastCache >= 0) close(pastCache);
   bar.UpTo(Sfound8);
   io::Close(unit);
   PopulateClosing(Ut);
@@ -617,21 +622,24 @@ void ListAndDistancesFromTables(std::int32_t Ut, Team& team, int listUnit, int d
   const std::uint32_t* rank = Found.record.data();
 
   struct Output {
-    std::vector<std::uint8_t> distance;
+    AlignedBytes distance;
     std::vector<std::string> lines;
     std::int64_t first = 0, count = 0;
   };
   Output outputs[2];
   for (Output& o : outputs) {
-    o.distance.resize(static_cast<std::size_t>(std::min(kIndexBlock, nRaccum8)));
+    o.distance.Reserve(static_cast<std::size_t>(std::min(kIndexBlock, nRaccum8)));
     o.lines.resize(M);
   }
+  const int pastCache = OpenPastCache(io::StagedOrFinal(Name(Ein.cRrtoDisBinary)), O_WRONLY);
   int current = 0;
   auto writePending = [&] {
     Output& o = outputs[1 - current];
     if (o.count == 0) return;
-    io::WriteRecords(disUnit, o.first,
-                     std::span<const std::uint8_t>(o.distance.data(), static_cast<std::size_t>(o.count)));
+    const std::span<const std::uint8_t> distances(o.distance.data(), static_cast<std::size_t>(o.count));
+    if (!WritePastCache(pastCache, distances.data(), distances.size(), o.first - 1)) {
+      io::WriteRecords(disUnit, o.first, distances);
+    }
     for (const std::string& text : o.lines) io::WriteLines(listUnit, text);
     o.count = 0;
   };
@@ -659,6 +667,7 @@ void ListAndDistancesFromTables(std::int32_t Ut, Team& team, int listUnit, int d
     current = 1 - current;
   }
   writePending();
+  if (pastCache >= 0) close(pastCache);
 }
 
 // One pass over every index: the distance table and the state list.
