@@ -272,7 +272,17 @@ std::optional<std::int64_t> ParallelLevels::Expand(std::int32_t L, const LevelRo
                static_cast<std::uint32_t>(p * static_cast<std::size_t>(Ctot)) + static_cast<std::uint32_t>(i)});
         }
       }
-    });
+    },
+              [&] {
+                // Meanwhile the next batch's parents are asked of the disk, so
+                // that its members find them in the cache.
+                const std::int64_t next = first + count;
+                if (next <= level.nLast) {
+                  const std::int64_t n = std::min(kBatch, level.nLast - next + 1);
+                  posix_fadvise(readFd_, static_cast<off_t>((next - 1) * kSrBytes), static_cast<off_t>(n * kSrBytes),
+                                POSIX_FADV_WILLNEED);
+                }
+              });
     for (unsigned m = 0; m < M; ++m) {
       if (readFailed_[m]) io::Abort("read failed on " + name_ + ": its records cannot be read back", 2);
       if (bad_[m]) return bad_[m];
