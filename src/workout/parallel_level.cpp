@@ -29,6 +29,10 @@ constexpr std::size_t kMaxLists = 65536;
 // Batches of records that may wait for the writer before the level loop
 // waits for it.
 constexpr int kBuffersInFlight = 3;
+// The threads that write the parts of one batch at once, and the least part
+// worth a thread of its own.
+constexpr unsigned kWriters = 4;
+constexpr std::size_t kWriterPart = std::size_t{1} << 20;
 // All of [dst, dst + len) from the file at `off`; false on a failure or a
 // short file.
 bool ReadAll(int fd, std::uint8_t* dst, std::size_t len, std::int64_t off) {
@@ -61,7 +65,7 @@ std::string WriteAll(int fd, const std::uint8_t* src, std::size_t len, std::int6
 
 ParallelLevels::ParallelLevels(unsigned threads, const ExpansionTables& tables, std::int64_t indexSpace,
                                FoundTables& found, const std::string& name)
-    : team_(threads), t_(tables), R_(indexSpace), found_(found), members_(team_.size()), name_(name) {
+    : team_(threads), writers_(kWriters), t_(tables), R_(indexSpace), found_(found), members_(team_.size()), name_(name) {
   // Read through the cache: the members fill it side by side, and the
   // export finds the records there.
   readFd_ = open(name_.c_str(), O_RDONLY | O_CLOEXEC);
@@ -112,7 +116,20 @@ ParallelLevels::~ParallelLevels() {
 
 std::string ParallelLevels::Write(const std::uint8_t* src, std::size_t n, std::int64_t from) {
   if (directWrite_) {
-    if (WritePastCache(writeFd_, src, n, from)) return "";
+    // A write that lengthens the file waits for the one before it; once the
+    // blocks are allocated (and the file that long) the parts of a batch go
+    // side by side, so that the disk has several writes at once.
+    const std::size_t part = static_cast<std::size_t>(BlockUp(static_cast<std::int64_t>(n / writers_.size() + 1)));
+    if (n >= 2 * kWriterPart && fallocate(plainFd_, 0, static_cast<off_t>(from), static_cast<off_t>(n)) == 0) {
+      std::atomic<bool> done{true};
+      writers_.Run([&](unsigned m) {
+        const std::size_t a = std::min(n, m * part), b = std::min(n, a + part);
+        if (b > a && !WritePastCache(writeFd_, src + a, b - a, from + static_cast<std::int64_t>(a))) done = false;
+      });
+      if (done) return "";
+    } else if (WritePastCache(writeFd_, src, n, from)) {
+      return "";
+    }
     // Refused past the cache (a disk with larger blocks, a size limit inside
     // a block): the ordinary way from here on, which says what is wrong.
     directWrite_ = false;

@@ -101,6 +101,7 @@ class ParallelLevels {
   void StopOnFailure();
 
   Team team_;
+  Team writers_;  // the writer thread's, for the parts of a batch
   const ExpansionTables& t_;
   std::int64_t R_;
   FoundTables& found_;
