@@ -80,6 +80,7 @@ ParallelLevels::ParallelLevels(unsigned threads, const ExpansionTables& tables, 
   if (fstat(plainFd_, &st) != 0) io::Abort("status failed on " + name_ + ": " + std::strerror(errno), 2);
   diskEnd_ = BlockDown(static_cast<std::int64_t>(st.st_size));
   tailSize_ = static_cast<std::size_t>(static_cast<std::int64_t>(st.st_size) - diskEnd_);
+  written_ = diskEnd_;
   tail_.Reserve(kDirectBlock);
   if (tailSize_ > 0) {
     const ssize_t r = pread(readFd_, tail_.data(), kDirectBlock, static_cast<off_t>(diskEnd_));
@@ -160,6 +161,7 @@ void ParallelLevels::Writer() {
         std::memcpy(tail_.data(), bytes + whole, tailSize_);
       }
       lock.lock();
+      written_ = diskEnd_;
     }
     if (!why.empty() && failure_.empty()) failure_ = why;
     spare_.push_back(std::move(p.bytes));
@@ -216,6 +218,23 @@ void ParallelLevels::Finish() {
   tailSize_ = 0;
 }
 
+void ParallelLevels::WaitForParents(std::int64_t to) {
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return written_ >= to || buffersOut_ == 0; });
+    if (written_ >= to) {
+      levelDiskEnd_ = written_;
+      levelTail_.clear();
+      return;
+    }
+  }
+  // The writer has nothing left to do (the queue is filled by this thread
+  // alone): its blocks and its tail are the file.
+  StopOnFailure();
+  levelDiskEnd_ = diskEnd_;
+  levelTail_.assign(tail_.data(), tail_.data() + tailSize_);
+}
+
 bool ParallelLevels::ReadParents(ParentBlock& block, std::int64_t first, std::int64_t count) {
   const std::int64_t from = (first - 1) * kSrBytes, to = from + count * kSrBytes;
   const std::int64_t start = BlockDown(from);
@@ -238,14 +257,9 @@ std::optional<std::int64_t> ParallelLevels::Expand(std::int32_t L, const LevelRo
   const unsigned M = members_;
   std::uint64_t* const words = BitLogWords();
 
-  // The parents of the level are the records of the last one: on the disk
-  // in whole blocks, and the writer's tail.
-  Flush();
-  levelDiskEnd_ = diskEnd_;
-  levelTail_.assign(tail_.data(), tail_.data() + tailSize_);
-
   for (std::int64_t first = level.n1st; first <= level.nLast; first += kBatch) {
     const std::int64_t count = std::min(kBatch, level.nLast - first + 1);
+    WaitForParents((first - 1 + count) * kSrBytes);
 
     // Read and expand every part against the log of the levels already closed.
     team_.Run([&](unsigned m) {

@@ -13,8 +13,8 @@
 //   3. number and build: a prefix sum over the parts numbers the winners in
 //      (parent, move) order, and every member builds its part's records.
 // A writer thread of its own lays the records of each batch in the search
-// file while the next batches are expanded; a level waits for the writes of
-// the one before only when it starts, since its parents are those records.
+// file while the next batches are expanded; a batch waits for the writer
+// only when its parents, records of the level before, are not written yet.
 //
 // Where the file system allows it, the writer writes past the system's page
 // cache, in whole blocks (see direct_io.h), and the members read the parents
@@ -95,7 +95,11 @@ class ParallelLevels {
   // The bytes [from, from + n) of the file, whole blocks first and through
   // the ordinary descriptor when the block way is refused; "" or the reason.
   std::string Write(const std::uint8_t* src, std::size_t n, std::int64_t from);
-  // Reads records first..first+count-1 (all written before the level began)
+  // Waits until the bytes [0, to) of the file can be read: on the disk in
+  // whole blocks, or in whole blocks and the tail once the writer is idle;
+  // sets levelDiskEnd_ and levelTail_ for ReadParents.
+  void WaitForParents(std::int64_t to);
+  // Reads records first..first+count-1 (below the `to` of the last wait)
   // into the member's block buffer.
   bool ReadParents(ParentBlock& block, std::int64_t first, std::int64_t count);
   void StopOnFailure();
@@ -112,7 +116,9 @@ class ParallelLevels {
   int plainFd_ = -1;  // through the cache
   bool directWrite_ = false;
   // The file: whole blocks up to diskEnd_, then tail_'s tailSize_ bytes
-  // (the writer's while the team works; the level's copy in levelTail_).
+  // (the writer's while it writes); written_ is diskEnd_ as the level loop
+  // sees it, under the mutex. What a batch's members read: the disk up to
+  // levelDiskEnd_, then levelTail_ (empty unless the writer was idle).
   std::int64_t diskEnd_ = 0;
   Bytes tail_;
   std::size_t tailSize_ = 0;
@@ -133,6 +139,7 @@ class ParallelLevels {
   std::vector<Pending> queue_;
   std::vector<std::unique_ptr<Bytes>> spare_;
   int buffersOut_ = 0;   // buffers queued or being written
+  std::int64_t written_ = 0;
   bool stop_ = false;
   std::string failure_;  // the first failed write, "" while none
   std::thread writer_;
