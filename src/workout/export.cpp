@@ -1,6 +1,7 @@
 #include "workout/export.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "services/report.h"
 #include "services/threads.h"
 #include "symbols/symbols.h"
+#include "workout/direct_io.h"
 #include "workout/search_state.h"
 #include "workout/team.h"
 
@@ -311,16 +313,19 @@ void FillRrtoSrFromTable(std::int32_t Ut, Team& team) {
   PopulateOpening(Ut);
   const int unit = Unit(kOutUnit);
   OpenRrtoSrForWriting(unit, io::Action::Write);
-  std::vector<std::uint8_t> buffers[2];
-  for (auto& b : buffers) b.resize(static_cast<std::size_t>(std::min(kIndexBlock, nRaccum8) * kRrBytes));
+  const int pastCache = OpenPastCache(io::StagedOrFinal(Name(Ein.cRrtoSrBinary)), O_WRONLY);
+  AlignedBytes buffers[2];
+  for (auto& b : buffers) b.Reserve(static_cast<std::size_t>(std::min(kIndexBlock, nRaccum8) * kRrBytes));
   PassBar bar{Sfound8};
   std::int64_t pendingFirst = 0, pendingCount = 0;
   int current = 0;
   auto writePending = [&] {
     if (pendingCount == 0) return;
-    io::WriteRecords(unit, pendingFirst,
-                     std::span<const std::uint8_t>(buffers[1 - current].data(),
-                                                   static_cast<std::size_t>(pendingCount * kRrBytes)));
+    const std::span<const std::uint8_t> bytes(buffers[1 - current].data(),
+                                              static_cast<std::size_t>(pendingCount * kRrBytes));
+    if (!WritePastCache(pastCache, bytes.data(), bytes.size(), (pendingFirst - 1) * kRrBytes)) {
+      io::WriteRecords(unit, pendingFirst, bytes);
+    }
     pendingCount = 0;
   };
   for (std::int64_t first = 1; first <= nRaccum8; first += kIndexBlock) {
@@ -339,6 +344,7 @@ void FillRrtoSrFromTable(std::int32_t Ut, Team& team) {
     current = 1 - current;
   }
   writePending();
+  if (pastCache >= 0) close(pastCache);
   bar.UpTo(Sfound8);
   io::Close(unit);
   PopulateClosing(Ut);
@@ -616,21 +622,24 @@ void ListAndDistancesFromTables(std::int32_t Ut, Team& team, int listUnit, int d
   const std::uint32_t* rank = Found.record.data();
 
   struct Output {
-    std::vector<std::uint8_t> distance;
+    AlignedBytes distance;
     std::vector<std::string> lines;
     std::int64_t first = 0, count = 0;
   };
   Output outputs[2];
   for (Output& o : outputs) {
-    o.distance.resize(static_cast<std::size_t>(std::min(kIndexBlock, nRaccum8)));
+    o.distance.Reserve(static_cast<std::size_t>(std::min(kIndexBlock, nRaccum8)));
     o.lines.resize(M);
   }
+  const int pastCache = OpenPastCache(io::StagedOrFinal(Name(Ein.cRrtoDisBinary)), O_WRONLY);
   int current = 0;
   auto writePending = [&] {
     Output& o = outputs[1 - current];
     if (o.count == 0) return;
-    io::WriteRecords(disUnit, o.first,
-                     std::span<const std::uint8_t>(o.distance.data(), static_cast<std::size_t>(o.count)));
+    const std::span<const std::uint8_t> distances(o.distance.data(), static_cast<std::size_t>(o.count));
+    if (!WritePastCache(pastCache, distances.data(), distances.size(), o.first - 1)) {
+      io::WriteRecords(disUnit, o.first, distances);
+    }
     for (const std::string& text : o.lines) io::WriteLines(listUnit, text);
     o.count = 0;
   };
@@ -658,6 +667,7 @@ void ListAndDistancesFromTables(std::int32_t Ut, Team& team, int listUnit, int d
     current = 1 - current;
   }
   writePending();
+  if (pastCache >= 0) close(pastCache);
 }
 
 // One pass over every index: the distance table and the state list.
@@ -697,6 +707,32 @@ void SetExportMemoryBudget(std::int64_t bytes) { settings.budgetBytes = bytes; }
 std::int64_t ExportMemoryBudget() { return settings.budgetBytes >= 0 ? settings.budgetBytes : DefaultBudget(); }
 void SetExportListLimit(std::int64_t lines) { settings.listLimit = std::clamp<std::int64_t>(lines, 0, kMaxListed); }
 
+namespace {
+
+// Every page of a table, written once by the team: the export reads every
+// index of both tables whatever the search finds, and the first write of a
+// page costs its clearing (2 MB at a time on huge pages), which the threads
+// share here instead of the first levels of the loop paying it page by page.
+template <typename T>
+void TouchPages(Team& team, BigArray<T>& table) {
+  constexpr std::size_t kChunk = std::size_t{1} << 21;  // one huge page
+  constexpr std::size_t kPage = 4096;
+  auto* const bytes = reinterpret_cast<std::uint8_t*>(table.data());
+  const std::size_t size = table.size() * sizeof(T);
+  const std::size_t chunks = (size + kChunk - 1) / kChunk;
+  team.Run([&](unsigned m) {
+    const Part part = PartOf(chunks, m, team.size());
+    if (part.begin == part.end) return;
+    const std::size_t begin = part.begin * kChunk, end = std::min(size, part.end * kChunk);
+#ifdef MADV_POPULATE_WRITE
+    if (madvise(bytes + begin, end - begin, MADV_POPULATE_WRITE) == 0) return;
+#endif
+    for (std::size_t b = begin; b < end; b += kPage) reinterpret_cast<volatile std::uint8_t*>(bytes)[b] = 0;
+  });
+}
+
+}  // namespace
+
 void KeepFoundTables() {
   Found.Release();
   // The list's share is not known yet: the tables alone must fit, with
@@ -704,7 +740,13 @@ void KeepFoundTables() {
   const std::int64_t lines = std::min<std::int64_t>(settings.listLimit, nRaccum8) * (1 + 12 + 4 + kMaxMoves);
   if (nRaccum8 < 1 || nRaccum8 > 0x7FFFFFFF || nRaccum8 * 5 + lines > ExportMemoryBudget()) return;
   const auto size = static_cast<std::size_t>(nRaccum8);
-  if (!Found.record.Allocate(size) || !Found.distance.Allocate(size)) Found.Release();
+  if (!Found.record.Allocate(size) || !Found.distance.Allocate(size)) {
+    Found.Release();
+    return;
+  }
+  Team team(RunThreads());
+  TouchPages(team, Found.record);
+  TouchPages(team, Found.distance);
 }
 
 void ExportResults(std::int32_t Ut_) {

@@ -472,7 +472,7 @@ void LevelLoop(std::int32_t Ut, std::int32_t Mmax, double& levelRate, double& ru
     ++L;
   }
   if (team) {
-    team->Flush();
+    team->Finish();
     team.reset();
     io::Open(io::JobUnit(kSrUnit), io::StagedOrFinal(Trim(Ein.cSrBinary)),
              {io::Status::Old, io::Access::Direct, io::Action::ReadWrite, kSrBytes});

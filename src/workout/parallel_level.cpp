@@ -1,6 +1,7 @@
 #include "workout/parallel_level.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,7 +29,10 @@ constexpr std::size_t kMaxLists = 65536;
 // Batches of records that may wait for the writer before the level loop
 // waits for it.
 constexpr int kBuffersInFlight = 3;
-
+// The threads that write the parts of one batch at once, and the least part
+// worth a thread of its own.
+constexpr unsigned kWriters = 4;
+constexpr std::size_t kWriterPart = std::size_t{1} << 20;
 // All of [dst, dst + len) from the file at `off`; false on a failure or a
 // short file.
 bool ReadAll(int fd, std::uint8_t* dst, std::size_t len, std::int64_t off) {
@@ -59,19 +63,28 @@ std::string WriteAll(int fd, const std::uint8_t* src, std::size_t len, std::int6
 
 }  // namespace
 
-void ParallelLevels::Bytes::Reserve(std::size_t n) {
-  if (n <= capacity) return;
-  capacity = std::max(n, capacity + capacity / 2);
-  p = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
-}
-
 ParallelLevels::ParallelLevels(unsigned threads, const ExpansionTables& tables, std::int64_t indexSpace,
                                FoundTables& found, const std::string& name)
-    : team_(threads), t_(tables), R_(indexSpace), found_(found), members_(team_.size()), name_(name) {
+    : team_(threads), writers_(kWriters), t_(tables), R_(indexSpace), found_(found), members_(team_.size()), name_(name) {
+  // Read through the cache: the members fill it side by side, and the
+  // export finds the records there.
   readFd_ = open(name_.c_str(), O_RDONLY | O_CLOEXEC);
-  writeFd_ = open(name_.c_str(), O_WRONLY | O_CLOEXEC);
-  if (readFd_ < 0 || writeFd_ < 0) {
+  plainFd_ = readFd_ < 0 ? -1 : open(name_.c_str(), O_WRONLY | O_CLOEXEC);
+  if (readFd_ < 0 || plainFd_ < 0) {
     io::Abort("open failed on " + name_ + " (again, for the search's threads): " + std::strerror(errno), 2);
+  }
+  writeFd_ = OpenPastCache(name_, O_WRONLY);  // -1: the ordinary descriptor serves
+  directWrite_ = writeFd_ >= 0;
+  // The records so far: whole blocks on the disk, the rest in memory.
+  struct stat st {};
+  if (fstat(plainFd_, &st) != 0) io::Abort("status failed on " + name_ + ": " + std::strerror(errno), 2);
+  diskEnd_ = BlockDown(static_cast<std::int64_t>(st.st_size));
+  tailSize_ = static_cast<std::size_t>(static_cast<std::int64_t>(st.st_size) - diskEnd_);
+  written_ = diskEnd_;
+  tail_.Reserve(kDirectBlock);
+  if (tailSize_ > 0) {
+    const ssize_t r = pread(readFd_, tail_.data(), kDirectBlock, static_cast<off_t>(diskEnd_));
+    if (r < static_cast<ssize_t>(tailSize_)) io::Abort("read failed on " + name_ + ": its records cannot be read back", 2);
   }
   // Buckets are whole runs of 2^shift log words, so that each word has one
   // owner. With very many threads the lists per member and bucket are
@@ -86,7 +99,7 @@ ParallelLevels::ParallelLevels(unsigned threads, const ExpansionTables& tables, 
   bad_.assign(members_, std::nullopt);
   readFailed_.assign(members_, 0);
   slots_ = std::make_unique_for_overwrite<std::uint32_t[]>(static_cast<std::size_t>(kBatch * kMaxChildren));
-  parents_.Reserve(static_cast<std::size_t>(kBatch * kSrBytes));
+  parents_.resize(members_);
   writer_ = std::thread([this] { Writer(); });
 }
 
@@ -98,10 +111,35 @@ ParallelLevels::~ParallelLevels() {
   changed_.notify_all();
   writer_.join();
   close(readFd_);
-  close(writeFd_);
+  close(plainFd_);
+  if (writeFd_ >= 0) close(writeFd_);
+}
+
+std::string ParallelLevels::Write(const std::uint8_t* src, std::size_t n, std::int64_t from) {
+  if (directWrite_) {
+    // A write that lengthens the file waits for the one before it; once the
+    // blocks are allocated (and the file that long) the parts of a batch go
+    // side by side, so that the disk has several writes at once.
+    const std::size_t part = static_cast<std::size_t>(BlockUp(static_cast<std::int64_t>(n / writers_.size() + 1)));
+    if (n >= 2 * kWriterPart && fallocate(plainFd_, 0, static_cast<off_t>(from), static_cast<off_t>(n)) == 0) {
+      std::atomic<bool> done{true};
+      writers_.Run([&](unsigned m) {
+        const std::size_t a = std::min(n, m * part), b = std::min(n, a + part);
+        if (b > a && !WritePastCache(writeFd_, src + a, b - a, from + static_cast<std::int64_t>(a))) done = false;
+      });
+      if (done) return "";
+    } else if (WritePastCache(writeFd_, src, n, from)) {
+      return "";
+    }
+    // Refused past the cache (a disk with larger blocks, a size limit inside
+    // a block): the ordinary way from here on, which says what is wrong.
+    directWrite_ = false;
+  }
+  return WriteAll(plainFd_, src, n, from);
 }
 
 void ParallelLevels::Writer() {
+  KeepStopSignalsAway();
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     changed_.wait(lock, [&] { return stop_ || !queue_.empty(); });
@@ -111,8 +149,20 @@ void ParallelLevels::Writer() {
     std::string why;
     if (failure_.empty()) {
       lock.unlock();
-      why = WriteAll(writeFd_, p.bytes->p.get(), p.size, p.offset);
+      // The bytes of the block before the batch's first record come from
+      // the tail; whole blocks go to the file, the rest is the next tail.
+      std::uint8_t* const bytes = p.bytes->data();
+      std::memcpy(bytes, tail_.data(), tailSize_);
+      const std::size_t all = tailSize_ + p.size;
+      const auto whole = static_cast<std::size_t>(BlockDown(static_cast<std::int64_t>(all)));
+      if (whole > 0) why = Write(bytes, whole, diskEnd_);
+      if (why.empty()) {
+        diskEnd_ += static_cast<std::int64_t>(whole);
+        tailSize_ = all - whole;
+        std::memcpy(tail_.data(), bytes + whole, tailSize_);
+      }
       lock.lock();
+      written_ = diskEnd_;
     }
     if (!why.empty() && failure_.empty()) failure_ = why;
     spare_.push_back(std::move(p.bytes));
@@ -160,18 +210,57 @@ void ParallelLevels::Flush() {
   StopOnFailure();
 }
 
+void ParallelLevels::Finish() {
+  Flush();
+  if (tailSize_ == 0) return;
+  const std::string why = WriteAll(plainFd_, tail_.data(), tailSize_, diskEnd_);
+  if (!why.empty()) io::Abort("write failed on " + name_ + ": " + why, 2);
+  diskEnd_ += static_cast<std::int64_t>(tailSize_);
+  tailSize_ = 0;
+}
+
+void ParallelLevels::WaitForParents(std::int64_t to) {
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return written_ >= to || buffersOut_ == 0; });
+    if (written_ >= to) {
+      levelDiskEnd_ = written_;
+      levelTail_.clear();
+      return;
+    }
+  }
+  // The writer has nothing left to do (the queue is filled by this thread
+  // alone): its blocks and its tail are the file.
+  StopOnFailure();
+  levelDiskEnd_ = diskEnd_;
+  levelTail_.assign(tail_.data(), tail_.data() + tailSize_);
+}
+
+bool ParallelLevels::ReadParents(ParentBlock& block, std::int64_t first, std::int64_t count) {
+  const std::int64_t from = (first - 1) * kSrBytes, to = from + count * kSrBytes;
+  const std::int64_t start = BlockDown(from);
+  const std::int64_t onDisk = std::min(levelDiskEnd_, BlockUp(to));
+  block.bytes.Reserve(static_cast<std::size_t>(BlockUp(to) - start));
+  std::uint8_t* const bytes = block.bytes.data();
+  if (onDisk > start && !ReadAll(readFd_, bytes, static_cast<std::size_t>(onDisk - start), start)) return false;
+  if (to > levelDiskEnd_) {
+    // The records after the last whole block are the level's copy of the tail.
+    if (to - levelDiskEnd_ > static_cast<std::int64_t>(levelTail_.size())) return false;
+    std::memcpy(bytes + (levelDiskEnd_ - start), levelTail_.data(), static_cast<std::size_t>(to - levelDiskEnd_));
+  }
+  block.first = bytes + (from - start);
+  return true;
+}
+
 std::optional<std::int64_t> ParallelLevels::Expand(std::int32_t L, const LevelRow& level,
                                                    const std::function<void(std::int64_t, std::int64_t)>& progress) {
   const int Ctot = t_.Ctot;
   const unsigned M = members_;
   std::uint64_t* const words = BitLogWords();
 
-  // The parents of the level are the records of the last one.
-  Flush();
-
   for (std::int64_t first = level.n1st; first <= level.nLast; first += kBatch) {
     const std::int64_t count = std::min(kBatch, level.nLast - first + 1);
-    std::uint8_t* const parents = parents_.p.get();
+    WaitForParents((first - 1 + count) * kSrBytes);
 
     // Read and expand every part against the log of the levels already closed.
     team_.Run([&](unsigned m) {
@@ -180,14 +269,15 @@ std::optional<std::int64_t> ParallelLevels::Expand(std::int32_t L, const LevelRo
       const Part part = PartOf(static_cast<std::size_t>(count), m, M);
       readFailed_[m] = 0;
       if (part.begin == part.end) return;
-      if (!ReadAll(readFd_, parents + part.begin * kSrBytes, (part.end - part.begin) * kSrBytes,
-                   (first - 1 + static_cast<std::int64_t>(part.begin)) * kSrBytes)) {
+      if (!ReadParents(parents_[m], first + static_cast<std::int64_t>(part.begin),
+                       static_cast<std::int64_t>(part.end - part.begin))) {
         readFailed_[m] = 1;
         return;
       }
+      const std::uint8_t* const mine = parents_[m].first;  // parent p of the batch at mine + (p - part.begin) * kSrBytes
       Children kids[2];
       auto expand = [&](std::size_t p, Children& c) {
-        ExpandFast(t_, reinterpret_cast<const std::int8_t*>(parents + p * kSrBytes + sr_bytes::kVA + 1), c);
+        ExpandFast(t_, reinterpret_cast<const std::int8_t*>(mine + (p - part.begin) * kSrBytes + sr_bytes::kVA + 1), c);
         for (int i = 0; i < Ctot; ++i) {
           const std::int64_t h = c.index[i];
           if (static_cast<std::uint64_t>(h - 1) < static_cast<std::uint64_t>(R_)) {
@@ -214,7 +304,17 @@ std::optional<std::int64_t> ParallelLevels::Expand(std::int32_t L, const LevelRo
                static_cast<std::uint32_t>(p * static_cast<std::size_t>(Ctot)) + static_cast<std::uint32_t>(i)});
         }
       }
-    });
+    },
+              [&] {
+                // Meanwhile the next batch's parents are asked of the disk, so
+                // that its members find them in the cache.
+                const std::int64_t next = first + count;
+                if (next <= level.nLast) {
+                  const std::int64_t n = std::min(kBatch, level.nLast - next + 1);
+                  posix_fadvise(readFd_, static_cast<off_t>((next - 1) * kSrBytes), static_cast<off_t>(n * kSrBytes),
+                                POSIX_FADV_WILLNEED);
+                }
+              });
     for (unsigned m = 0; m < M; ++m) {
       if (readFailed_[m]) io::Abort("read failed on " + name_ + ": its records cannot be read back", 2);
       if (bad_[m]) return bad_[m];
@@ -252,10 +352,14 @@ std::optional<std::int64_t> ParallelLevels::Expand(std::int32_t L, const LevelRo
     const std::int64_t firstRecord = Sfound8 + 1;
     if (total > 0) {
       std::unique_ptr<Bytes> out = TakeBuffer();
-      out->Reserve(static_cast<std::size_t>(total * kSrBytes));
-      std::uint8_t* const records = out->p.get();
+      // The records start where their file offset falls in a block.
+      const auto lead = static_cast<std::size_t>(((firstRecord - 1) * kSrBytes) % static_cast<std::int64_t>(kDirectBlock));
+      out->Reserve(lead + static_cast<std::size_t>(total * kSrBytes));
+      std::uint8_t* const records = out->data() + lead;
       team_.Run([&](unsigned m) {
         const Part part = PartOf(static_cast<std::size_t>(count), m, M);
+        if (part.begin == part.end) return;
+        const std::uint8_t* const mine = parents_[m].first;
         std::int64_t n = firstRecord + base[m];
         std::uint8_t* dst = records + base[m] * kSrBytes;
         const bool note = found_.kept();
@@ -273,7 +377,7 @@ std::optional<std::int64_t> ParallelLevels::Expand(std::int32_t L, const LevelRo
           for (int i = 0; i < Ctot; ++i) {
             const std::uint32_t h = slot[i];
             if (h == 0) continue;
-            ChildBytes(t_, parents + p * kSrBytes, i, n, h, dst);
+            ChildBytes(t_, mine + (p - part.begin) * kSrBytes, i, n, h, dst);
             if (note) found_.Note(h, n, L + 1);
             ++n;
             dst += kSrBytes;

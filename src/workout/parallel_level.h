@@ -13,8 +13,16 @@
 //   3. number and build: a prefix sum over the parts numbers the winners in
 //      (parent, move) order, and every member builds its part's records.
 // A writer thread of its own lays the records of each batch in the search
-// file while the next batches are expanded; a level waits for the writes of
-// the one before only when it starts, since its parents are those records.
+// file while the next batches are expanded; a batch waits for the writer
+// only when its parents, records of the level before, are not written yet.
+//
+// Where the file system allows it, the writer writes past the system's page
+// cache, in whole blocks (see direct_io.h), and the members read the parents
+// back through the cache, which they fill side by side. The writer keeps the
+// bytes after the last whole block in memory until the next batch completes
+// the block, so no block is written twice and no cached copy of a block is
+// ever out of date; the last bytes are written the ordinary way when the
+// levels are done.
 #pragma once
 
 #include <condition_variable>
@@ -27,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+#include "workout/direct_io.h"
 #include "workout/fast_expand.h"
 #include "workout/search_state.h"
 #include "workout/team.h"
@@ -53,40 +62,68 @@ class ParallelLevels {
   std::optional<std::int64_t> Expand(std::int32_t L, const LevelRow& level,
                                      const std::function<void(std::int64_t, std::int64_t)>& progress);
 
-  // Waits until every record is in the search file.
+  // Waits until every record so far is written, but for the bytes after
+  // the last whole block.
   void Flush();
+  // Writes the last bytes too, when the levels are done: the file is whole.
+  void Finish();
 
  private:
   struct Candidate {
     std::uint32_t h;     // state index
     std::uint32_t slot;  // parent in the batch * Ctot + move
   };
-  struct Bytes {
-    std::unique_ptr<std::uint8_t[]> p;
-    std::size_t capacity = 0;
-    void Reserve(std::size_t n);
-  };
-  // One batch's records on their way to the file.
+  using Bytes = AlignedBytes;
+  // One batch's records on their way to the file: `size` bytes for the file
+  // at `offset`, from data() + offset % kDirectBlock (the writer puts the bytes before
+  // them in the block in front).
   struct Pending {
     std::unique_ptr<Bytes> bytes;
     std::int64_t offset = 0;
     std::size_t size = 0;
+  };
+  // A member's parents, read in whole blocks.
+  struct ParentBlock {
+    Bytes bytes;
+    const std::uint8_t* first = nullptr;  // the member's first parent
   };
 
   std::size_t Bucket(std::uint32_t h) const { return static_cast<std::size_t>(((h - 1) / 60) >> shift_); }
   std::unique_ptr<Bytes> TakeBuffer();
   void Queue(Pending p);
   void Writer();
+  // The bytes [from, from + n) of the file, whole blocks first and through
+  // the ordinary descriptor when the block way is refused; "" or the reason.
+  std::string Write(const std::uint8_t* src, std::size_t n, std::int64_t from);
+  // Waits until the bytes [0, to) of the file can be read: on the disk in
+  // whole blocks, or in whole blocks and the tail once the writer is idle;
+  // sets levelDiskEnd_ and levelTail_ for ReadParents.
+  void WaitForParents(std::int64_t to);
+  // Reads records first..first+count-1 (below the `to` of the last wait)
+  // into the member's block buffer.
+  bool ReadParents(ParentBlock& block, std::int64_t first, std::int64_t count);
   void StopOnFailure();
 
   Team team_;
+  Team writers_;  // the writer thread's, for the parts of a batch
   const ExpansionTables& t_;
   std::int64_t R_;
   FoundTables& found_;
   unsigned members_;
   std::string name_;
-  int readFd_ = -1;
-  int writeFd_ = -1;
+  int readFd_ = -1;   // through the cache
+  int writeFd_ = -1;  // past the cache, -1 where the system does not allow it
+  int plainFd_ = -1;  // through the cache
+  bool directWrite_ = false;
+  // The file: whole blocks up to diskEnd_, then tail_'s tailSize_ bytes
+  // (the writer's while it writes); written_ is diskEnd_ as the level loop
+  // sees it, under the mutex. What a batch's members read: the disk up to
+  // levelDiskEnd_, then levelTail_ (empty unless the writer was idle).
+  std::int64_t diskEnd_ = 0;
+  Bytes tail_;
+  std::size_t tailSize_ = 0;
+  std::int64_t levelDiskEnd_ = 0;
+  std::vector<std::uint8_t> levelTail_;
   int shift_ = 0;
   std::size_t buckets_ = 1;
   std::vector<std::vector<Candidate>> lists_;  // [member * buckets_ + bucket]
@@ -94,7 +131,7 @@ class ParallelLevels {
   std::vector<std::optional<std::int64_t>> bad_;  // per member: first index outside the space
   std::vector<char> readFailed_;               // per member
   std::unique_ptr<std::uint32_t[]> slots_;     // per (parent, move): its index when it won, else 0
-  Bytes parents_;
+  std::vector<ParentBlock> parents_;           // per member
 
   // The writer: batches queued in order, buffers handed back for reuse.
   std::mutex mutex_;
@@ -102,6 +139,7 @@ class ParallelLevels {
   std::vector<Pending> queue_;
   std::vector<std::unique_ptr<Bytes>> spare_;
   int buffersOut_ = 0;   // buffers queued or being written
+  std::int64_t written_ = 0;
   bool stop_ = false;
   std::string failure_;  // the first failed write, "" while none
   std::thread writer_;

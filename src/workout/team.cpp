@@ -1,5 +1,9 @@
 #include "workout/team.h"
 
+#include <pthread.h>
+
+#include <csignal>
+
 namespace zq {
 
 Team::Team(unsigned members)
@@ -18,7 +22,16 @@ Team::~Team() {
   for (std::thread& t : threads_) t.join();
 }
 
+void KeepStopSignalsAway() {
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGINT);
+  sigaddset(&stop, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+}
+
 void Team::Member(unsigned member) {
+  KeepStopSignalsAway();
   for (;;) {
     start_.arrive_and_wait();
     if (stop_) return;

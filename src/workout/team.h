@@ -40,6 +40,12 @@ class Team {
   std::vector<std::thread> threads_;
 };
 
+// Keeps the stop signals (SIGINT, SIGTERM) from the calling thread, for a
+// thread the program starts: they are taken by the thread that runs the
+// program's own steps, since their routine removes the unfinished result
+// files that thread is naming and must not run beside it.
+void KeepStopSignalsAway();
+
 // The part [begin, end) of `count` items that member m of n takes: contiguous
 // parts in member order, their sizes differing by at most one.
 struct Part {

@@ -1,0 +1,38 @@
+#include "workout/direct_io.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
+
+namespace zq {
+
+void AlignedBytes::Free::operator()(std::uint8_t* p) const { ::operator delete[](p, std::align_val_t{kDirectBlock}); }
+
+void AlignedBytes::Reserve(std::size_t n) {
+  if (n <= capacity_) return;
+  capacity_ = static_cast<std::size_t>(BlockUp(static_cast<std::int64_t>(std::max(n, capacity_ + capacity_ / 2))));
+  p_.reset(static_cast<std::uint8_t*>(::operator new[](capacity_, std::align_val_t{kDirectBlock})));
+}
+
+int OpenPastCache(const std::string& name, int flags) { return open(name.c_str(), flags | O_CLOEXEC | O_DIRECT); }
+
+bool WritePastCache(int fd, const std::uint8_t* src, std::size_t n, std::int64_t off) {
+  if (fd < 0 || !Aligned(off) || !Aligned(static_cast<std::int64_t>(n)) ||
+      reinterpret_cast<std::uintptr_t>(src) % kDirectBlock != 0) {
+    return false;
+  }
+  while (n > 0) {
+    const ssize_t r = pwrite(fd, src, n, static_cast<off_t>(off));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0 || !Aligned(r)) return false;  // the ordinary way writes it again, whole
+    src += r;
+    n -= static_cast<std::size_t>(r);
+    off += r;
+  }
+  return true;
+}
+
+}  // namespace zq
