@@ -333,7 +333,7 @@ void FillRrtoSrFromTable(std::int32_t Ut, Team& team) {
     std::uint8_t* out = buffers[current].data();
     team.Run(
         [&](unsigned m) {
-          const Part part = PartOf(static_cast<std::size_t>(n), m, team.size());
+          const Share part = ShareOf(static_cast<std::size_t>(n), m, team.size());
           const std::uint32_t* record = Found.record.data() + (first - 1);
           for (std::size_t j = part.begin; j < part.end; ++j) PutRecordValue(out + j * kRrBytes, record[j]);
         },
@@ -490,7 +490,7 @@ void GatherListSlots(Team& team, ListSlots& slots) {
   // Ranks: found states counted per part, then numbered from each part's start.
   std::vector<std::int64_t> base(M + 1, 0);
   team.Run([&](unsigned m) {
-    const Part part = PartOf(R, m, M);
+    const Share part = ShareOf(R, m, M);
     std::int64_t n = 0;
     for (std::size_t k = part.begin; k < part.end; ++k) n += rank[k] != 0;
     base[m + 1] = n;
@@ -500,7 +500,7 @@ void GatherListSlots(Team& team, ListSlots& slots) {
   const std::int64_t blocks = (Sfound8 + kBlock - 1) / kBlock;
   std::vector<std::uint8_t> wanted(static_cast<std::size_t>(blocks), 0);
   team.Run([&](unsigned m) {
-    const Part part = PartOf(R, m, M);
+    const Share part = ShareOf(R, m, M);
     std::int64_t rk = base[m];
     for (std::size_t k = part.begin; k < part.end; ++k) {
       if (rank[k] == 0) continue;
@@ -648,7 +648,7 @@ void ListAndDistancesFromTables(std::int32_t Ut, Team& team, int listUnit, int d
     Output& o = outputs[current];
     team.Run(
         [&](unsigned m) {
-          const Part part = PartOf(static_cast<std::size_t>(n), m, M);
+          const Share part = ShareOf(static_cast<std::size_t>(n), m, M);
           const std::uint8_t* level = Found.distance.data() + (first - 1);
           std::uint8_t* distance = o.distance.data();
           std::string& text = o.lines[m];
@@ -721,7 +721,7 @@ void TouchPages(Team& team, BigArray<T>& table) {
   const std::size_t size = table.size() * sizeof(T);
   const std::size_t chunks = (size + kChunk - 1) / kChunk;
   team.Run([&](unsigned m) {
-    const Part part = PartOf(chunks, m, team.size());
+    const Share part = ShareOf(chunks, m, team.size());
     if (part.begin == part.end) return;
     const std::size_t begin = part.begin * kChunk, end = std::min(size, part.end * kChunk);
 #ifdef MADV_POPULATE_WRITE

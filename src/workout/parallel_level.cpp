@@ -266,7 +266,7 @@ std::optional<std::int64_t> ParallelLevels::Expand(std::int32_t L, const LevelRo
     team_.Run([&](unsigned m) {
       for (std::size_t k = 0; k < buckets_; ++k) lists_[m * buckets_ + k].clear();
       bad_[m].reset();
-      const Part part = PartOf(static_cast<std::size_t>(count), m, M);
+      const Share part = ShareOf(static_cast<std::size_t>(count), m, M);
       readFailed_[m] = 0;
       if (part.begin == part.end) return;
       if (!ReadParents(parents_[m], first + static_cast<std::int64_t>(part.begin),
@@ -357,7 +357,7 @@ std::optional<std::int64_t> ParallelLevels::Expand(std::int32_t L, const LevelRo
       out->Reserve(lead + static_cast<std::size_t>(total * kSrBytes));
       std::uint8_t* const records = out->data() + lead;
       team_.Run([&](unsigned m) {
-        const Part part = PartOf(static_cast<std::size_t>(count), m, M);
+        const Share part = ShareOf(static_cast<std::size_t>(count), m, M);
         if (part.begin == part.end) return;
         const std::uint8_t* const mine = parents_[m].first;
         std::int64_t n = firstRecord + base[m];

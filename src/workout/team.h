@@ -46,12 +46,12 @@ class Team {
 // files that thread is naming and must not run beside it.
 void KeepStopSignalsAway();
 
-// The part [begin, end) of `count` items that member m of n takes: contiguous
-// parts in member order, their sizes differing by at most one.
-struct Part {
+// The share [begin, end) of `count` items that member m of n takes: contiguous
+// shares in member order, their sizes differing by at most one.
+struct Share {
   std::size_t begin, end;
 };
-inline Part PartOf(std::size_t count, unsigned m, unsigned n) {
+inline Share ShareOf(std::size_t count, unsigned m, unsigned n) {
   const std::size_t base = count / n, extra = count % n;
   const std::size_t begin = m * base + (m < extra ? m : extra);
   return {begin, begin + base + (m < extra ? 1 : 0)};
