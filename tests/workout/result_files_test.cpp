@@ -204,12 +204,7 @@ TEST(ResultFiles, ACompleteRunLeavesNoTemporaryOrLockFile) {
 
 // The whole 2x2x2 takes long enough to be stopped in every phase.
 SearchSetup WholePocket(int mmax) {
-  SearchSetup s;
-  s.root = "Pocket";
-  s.rubSize = 2;
-  s.cells = {1, 2, 3, 4, 5, 6, 7};
-  s.moves = PocketMoves();
-  s.mmax = mmax;
+  SearchSetup s = PocketSearch(mmax);
   s.utIn = 6;
   return s;
 }

@@ -46,6 +46,17 @@ inline std::vector<int> AllMoves() {
 }
 inline std::vector<int> PocketMoves() { return {1, 2, 5, 6, 9, 10, 13, 15, 17}; }
 
+// The 2x2x2 search: seven corners under its nine moves, up to level mmax.
+inline SearchSetup PocketSearch(int mmax) {
+  SearchSetup s;
+  s.root = "Pocket";
+  s.rubSize = 2;
+  s.cells = {1, 2, 3, 4, 5, 6, 7};
+  s.moves = PocketMoves();
+  s.mmax = mmax;
+  return s;
+}
+
 inline void PrepareSearch(const TempDir& dir, const SearchSetup& s) {
   CopyDataFiles(dir.path());
   WriteFile(dir.file("ZQ3.ini"), "'search.nml'\n");

@@ -112,15 +112,7 @@ SearchSetup SmallZone() {
   return s;
 }
 
-SearchSetup Pocket(int mmax) {
-  SearchSetup s;
-  s.root = "Pocket";
-  s.rubSize = 2;
-  s.cells = {1, 2, 3, 4, 5, 6, 7};
-  s.moves = PocketMoves();
-  s.mmax = mmax;
-  return s;
-}
+SearchSetup Pocket(int mmax) { return PocketSearch(mmax); }
 
 // Checks that hold for every search, finished or cut at its level limit.
 void ExpectConsistentFiles(const Search& s) {

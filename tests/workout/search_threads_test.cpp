@@ -98,15 +98,7 @@ void ExpectSameAsOneThread(const SearchSetup& setup, const std::vector<std::stri
   }
 }
 
-SearchSetup Pocket(int mmax) {
-  SearchSetup s;
-  s.root = "Pocket";
-  s.rubSize = 2;
-  s.cells = {1, 2, 3, 4, 5, 6, 7};
-  s.moves = PocketMoves();
-  s.mmax = mmax;
-  return s;
-}
+SearchSetup Pocket(int mmax) { return PocketSearch(mmax); }
 
 SearchSetup Zone(std::vector<int> cells) {
   SearchSetup s;
