@@ -4,7 +4,8 @@
 // files); each of COUNT (default 100) random 40-move scrambles replaces the
 // configured state. Prints, per stage, the median and worst time, path length
 // and nodes, and the same for the whole search, at 1 thread and at THREADS
-// (default: every core).
+// (default: every core; 1: one thread only), with the time per node over all
+// scrambles.
 #include <unistd.h>
 
 #include <algorithm>
@@ -84,7 +85,9 @@ int main(int argc, char** argv) {
     starts.push_back(s);
   }
 
-  for (unsigned threads : {1u, many}) {
+  std::vector<unsigned> counts{1u};
+  if (many > 1) counts.push_back(many);
+  for (unsigned threads : counts) {
     std::vector<Figures> stages(p.stages.size());
     Figures whole;
     std::vector<int> asLongAsBound(p.stages.size(), 0);
@@ -119,6 +122,13 @@ int main(int argc, char** argv) {
       std::printf("           %d of %d paths as long as the stage's starting bound\n", asLongAsBound[k], count);
     }
     Print("all", whole);
+    double seconds = 0, nodes = 0;
+    for (std::size_t k = 0; k < whole.seconds.size(); ++k) {
+      seconds += whole.seconds[k];
+      nodes += whole.nodes[k];
+    }
+    std::printf("  all      %.1f s, %.0f nodes: %.0f ns per node\n", seconds, nodes,
+                nodes > 0 ? seconds * 1e9 / nodes : 0.0);
     std::fflush(stdout);
   }
   return 0;

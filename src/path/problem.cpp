@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
+#include <system_error>
 
 #include "concat/all_moves.h"
 #include "config/config.h"
@@ -130,6 +132,7 @@ bool LoadZone(int number, std::int32_t rubSize, Zone& z, std::string& why) {
     why = "a negative entry of its masks keeps it from ever giving a Discord";
     return false;
   }
+  z.table.StartCopy();
   return true;
 }
 
@@ -202,7 +205,50 @@ void FormStages(Problem& p, const std::vector<const Zone*>& order) {
 }  // namespace
 
 MappedTable::~MappedTable() {
-  if (data_ != nullptr) ::munmap(const_cast<std::int8_t*>(data_), mapped_);
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    cancel_.store(true);
+  }
+  wake_.notify_all();
+  if (copier_.joinable()) copier_.join();
+  if (copy_ != nullptr) ::munmap(copy_, copied_);
+  if (mapping_ != nullptr) ::munmap(const_cast<std::int8_t*>(mapping_), mapped_);
+}
+
+void MappedTable::StartCopy() {
+  if (size_ < kCopiedBytes || copy_ != nullptr) return;
+  constexpr std::size_t kPage = std::size_t{2} << 20;
+  const std::size_t size = static_cast<std::size_t>(size_);
+  copied_ = (size + kPage - 1) / kPage * kPage + kPage;  // room to start on a page boundary
+  copy_ = ::mmap(nullptr, copied_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (copy_ == MAP_FAILED) {  // the search reads the mapping
+    copy_ = nullptr;
+    return;
+  }
+  auto* to = reinterpret_cast<std::int8_t*>((reinterpret_cast<std::uintptr_t>(copy_) + kPage - 1) / kPage * kPage);
+  ::madvise(to, size, MADV_HUGEPAGE);
+  try {
+    copier_ = std::thread([this, to] { Copy(to); });
+  } catch (const std::system_error&) {
+    ::munmap(copy_, copied_);
+    copy_ = nullptr;
+  }
+}
+
+// Copies the mapping 2 MB at a time (the exit may cancel it between two) and
+// then lets the searches read the copy.
+void MappedTable::Copy(std::int8_t* to) {
+  constexpr std::int64_t kStep = std::int64_t{2} << 20;
+  {
+    std::unique_lock<std::mutex> hold(lock_);
+    if (wake_.wait_for(hold, kCopyAfter, [this] { return cancel_.load(); })) return;
+  }
+  for (std::int64_t at = 0; at < size_; at += kStep) {
+    if (cancel_.load(std::memory_order_relaxed)) return;
+    std::memcpy(to + at, mapping_ + at, static_cast<std::size_t>(std::min(kStep, size_ - at)));
+  }
+  ::mprotect(to, static_cast<std::size_t>(size_), PROT_READ);
+  data_.store(to, std::memory_order_release);
 }
 
 bool MappedTable::Map(const std::string& name, std::string& why) {
@@ -223,7 +269,8 @@ bool MappedTable::Map(const std::string& name, std::string& why) {
     why = "cannot be mapped: " + std::string(std::strerror(errno));
     return false;
   }
-  data_ = static_cast<const std::int8_t*>(at);
+  mapping_ = static_cast<const std::int8_t*>(at);
+  data_.store(mapping_);
   size_ = static_cast<std::int64_t>(info.st_size);
   mapped_ = static_cast<std::size_t>(info.st_size);
   return true;

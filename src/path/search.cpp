@@ -56,6 +56,7 @@ class Walker {
   struct Frame {
     State child[kMaxMoves];
     int move[kMaxMoves];
+    int face[kMaxMoves];
     int live[kMaxMoves];  // the children still in, in move order
     int count;
     std::int64_t index[kMaxMoves][kZonesMax];
@@ -64,6 +65,12 @@ class Walker {
  public:
   Walker(const Problem& p, const Stage& s, int bound) : p_(p), s_(s), bound_(bound) {
     frames_ = std::vector<std::array<Frame, 2>>(static_cast<std::size_t>(bound) + 2);
+    for (int m : s.moves) {
+      move_[moves_] = m;
+      face_[moves_++] = FaceOf(m);
+    }
+    for (const Zone* z : s.bounds) indexer_[zones_++] = &z->indexer;
+    TakeTables();
   }
 
   std::uint64_t nodes = 0, children = 0;
@@ -116,7 +123,10 @@ class Walker {
   // `ready`: s's children, already made (see below), or nullptr.
   bool Walk(const State& s, int g, int face, Shared& shared, std::size_t mine, Frame* ready = nullptr) {
     ++nodes;
-    if ((nodes & 1023) == 0 && GiveUp(shared, mine)) return false;
+    if ((nodes & 1023) == 0) {
+      if (GiveUp(shared, mine)) return false;
+      TakeTables();
+    }
     const int room = bound_ - g - 1;
     if (room == 0) return Last(s, face);
     Frame& f = ready != nullptr ? *ready : frames_[static_cast<std::size_t>(g)][0];
@@ -133,10 +143,10 @@ class Walker {
       const int k = f.live[j];
       if (ahead && j + 1 < live) {
         const int after = f.live[j + 1];
-        Expand(f.child[after], FaceOf(f.move[after]), next[(j + 1) & 1]);
+        Expand(f.child[after], f.face[after], next[(j + 1) & 1]);
       }
       path.push_back(f.move[k]);
-      if (Walk(f.child[k], g + 1, FaceOf(f.move[k]), shared, mine, ahead && j > 0 ? &next[j & 1] : nullptr))
+      if (Walk(f.child[k], g + 1, f.face[k], shared, mine, ahead && j > 0 ? &next[j & 1] : nullptr))
         return true;
       path.pop_back();
       if (gaveUp_) return false;
@@ -150,8 +160,9 @@ class Walker {
   // 0, and a zone's Discord is 0 only at its search's seed, the solved state
   // of its cells. So the cells themselves tell, without reading a table.
   bool Last(const State& s, int face) {
-    for (int m : s_.moves) {
-      if (FaceOf(m) == face) continue;
+    for (int k = 0; k < moves_; ++k) {
+      if (face_[k] == face) continue;
+      const int m = move_[k];
       ++children;
       State c;
       p_.Apply(s, m, c);
@@ -167,16 +178,16 @@ class Walker {
   // their table entries before any is read, so that the reads (random places
   // in tables of many megabytes) overlap.
   void Expand(const State& s, int face, Frame& f) {
-    const std::size_t zones = s_.bounds.size();
     int n = 0;
-    for (int m : s_.moves) {
-      if (FaceOf(m) == face) continue;
-      p_.Apply(s, m, f.child[n]);
-      f.move[n] = m;
-      for (std::size_t z = 0; z < zones; ++z) {
-        const std::int64_t index = s_.bounds[z]->indexer.Index(f.child[n].data());
+    for (int k = 0; k < moves_; ++k) {
+      if (face_[k] == face) continue;
+      p_.Apply(s, move_[k], f.child[n]);
+      f.move[n] = move_[k];
+      f.face[n] = face_[k];
+      for (int z = 0; z < zones_; ++z) {
+        const std::int64_t index = indexer_[z]->Index(f.child[n].data());
         f.index[n][z] = index;
-        if (index > 0) __builtin_prefetch(s_.bounds[z]->table.data() + index - 1);
+        if (index > 0) __builtin_prefetch(table_[z] + index - 1);
       }
       ++n;
     }
@@ -186,13 +197,12 @@ class Walker {
 
   // The children whose bound leaves room, in move order, into f.live.
   int Keep(Frame& f, int room) const {
-    const std::size_t zones = s_.bounds.size();
     int live = 0;
     for (int k = 0; k < f.count; ++k) {
       bool in = true;
-      for (std::size_t z = 0; z < zones; ++z) {
+      for (int z = 0; z < zones_; ++z) {
         const std::int64_t index = f.index[k][z];
-        const int d = index > 0 ? s_.bounds[z]->table.data()[index - 1] : -1;
+        const int d = index > 0 ? table_[z][index - 1] : -1;
         in &= d >= 0 && d <= room;
       }
       if (in) f.live[live++] = k;
@@ -207,6 +217,11 @@ class Walker {
   }
 
  private:
+  // The bounding zones' tables as they are to be read now (a large one moves
+  // to its copy on 2 MB pages once that is made).
+  void TakeTables() {
+    for (int z = 0; z < zones_; ++z) table_[z] = s_.bounds[static_cast<std::size_t>(z)]->table.data();
+  }
 
   bool GiveUp(Shared& shared, std::size_t mine) {
     if (shared.found.load(std::memory_order_relaxed) < mine || shared.stop->load(std::memory_order_relaxed)) {
@@ -222,6 +237,12 @@ class Walker {
   const Stage& s_;
   int bound_;
   bool gaveUp_ = false;
+  // The stage's moves in order with their faces, the bounding zones' indexers
+  // and tables.
+  int moves_ = 0, zones_ = 0;
+  int move_[kMaxMoves] = {}, face_[kMaxMoves] = {};
+  const ZoneIndexer* indexer_[kZonesMax] = {};
+  const std::int8_t* table_[kZonesMax] = {};
   std::vector<std::array<Frame, 2>> frames_;
 };
 

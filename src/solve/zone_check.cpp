@@ -74,20 +74,62 @@ bool CheckZoneRecord(const EinRecord& zone, std::int32_t RubSize, std::string& w
   return true;
 }
 
+namespace {
+
+// The number of distances among n entries and whether any entry is neither
+// -1 nor 0..Mtot: without a branch per entry, so that the compiler turns the
+// loop into vector compares (a table of 186 MB is checked at every load).
+// An entry v is good when v + 1, as a byte, is at most Mtot + 1, and a
+// distance when that byte is not 0.
+struct BlockCount {
+  std::int64_t found = 0;
+  bool bad = false;
+};
+
+BlockCount CountBlock(const std::int8_t* table, std::int64_t n, std::int32_t Mtot) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(table);
+  const std::uint8_t top = static_cast<std::uint8_t>(Mtot + 1);
+  BlockCount c;
+  std::uint8_t bad = 0;
+  // Byte counters hold at most 255: count in runs of 240 entries (a multiple
+  // of any vector width).
+  for (std::int64_t at = 0; at < n; at += 240) {
+    const std::int64_t run = n - at < 240 ? n - at : 240;
+    std::uint8_t found = 0;
+    for (std::int64_t k = 0; k < run; ++k) {
+      const std::uint8_t u = static_cast<std::uint8_t>(bytes[at + k] + 1u);
+      found = static_cast<std::uint8_t>(found + (u != 0));
+      bad |= static_cast<std::uint8_t>(u > top);
+    }
+    c.found += found;
+  }
+  c.bad = bad != 0;
+  return c;
+}
+
+}  // namespace
+
 bool CheckZoneTable(const EinRecord& zone, const std::int8_t* table, std::int64_t length, std::string& why) {
   if (length != zone.Zonebimsize)
     return Refuse(why, "the table has " + Str(length) + " entries, the record " + Str(zone.Zonebimsize));
   if (table == nullptr && length > 0) return Refuse(why, "the table is missing");
   // Every entry is a distance 0..Mtot or -1 (never reached), and exactly
-  // ZoneFound of them are distances.
+  // ZoneFound of them are distances. Blocks are counted fast; only a block
+  // that holds a bad entry is walked entry by entry, to name the first.
   const std::int32_t Mtot = zone.Mtot;
+  constexpr std::int64_t kBlock = 1 << 16;
   std::int64_t found = 0;
-  for (std::int64_t k = 0; k < length; ++k) {
-    const std::int32_t v = table[k];
-    if (v == -1) continue;
-    if (v < 0 || v > Mtot)
-      return Refuse(why, "entry " + Str(k + 1) + " holds " + Str(v) + ", outside -1.." + Str(Mtot));
-    ++found;
+  for (std::int64_t start = 0; start < length; start += kBlock) {
+    const std::int64_t n = length - start < kBlock ? length - start : kBlock;
+    const BlockCount c = CountBlock(table + start, n, Mtot);
+    if (c.bad) {
+      for (std::int64_t k = start; k < start + n; ++k) {
+        const std::int32_t v = table[k];
+        if (v != -1 && (v < 0 || v > Mtot))
+          return Refuse(why, "entry " + Str(k + 1) + " holds " + Str(v) + ", outside -1.." + Str(Mtot));
+      }
+    }
+    found += c.found;
   }
   if (found != zone.ZoneFound)
     return Refuse(why, "the table holds " + Str(found) + " distances, the record's ZoneFound says " + Str(zone.ZoneFound));

@@ -5,15 +5,19 @@
 // typed into the dialogue solves every cell.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "concat/all_moves.h"
 #include "concat/concatenate.h"
 #include "config/ein.h"
 #include "emulator/indexer.h"
+#include "path/path_finder.h"
 #include "path/path_runs.h"
 #include "solve/atod.h"
 #include "testutil.h"
@@ -317,6 +321,37 @@ TEST_F(PathTest, TheLineTypedIntoTheDialogueSolvesEveryCell) {
     ASSERT_FALSE(r.moves.empty());
     // The solved check follows the prompt on its line.
     EXPECT_TRUE(zqtest::Contains(Dialogue(dir, r.moves), c.solved)) << r.out;
+  }
+}
+
+// A table of at least kCopiedBytes is read, once its copy on 2 MB pages is
+// made, from the copy, which holds the file's bytes; not before the search
+// has had a moment of its own. A smaller table stays mapped, and a table
+// dropped while its copy waits ends at once.
+TEST(MappedTableTest, ALargeTableIsReadFromACopyOfTheSameBytes) {
+  TempDir dir;
+  const std::int64_t size = zq::path::MappedTable::kCopiedBytes + 12345;
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<char>(k * 7 % 251);
+  zqtest::WriteFile(dir.file("Big.bim"), bytes);
+  zqtest::WriteFile(dir.file("Small.bim"), bytes.substr(0, 1000));
+  std::string why;
+  zq::path::MappedTable big, small;
+  ASSERT_TRUE(big.Map(dir.file("Big.bim"), why)) << why;
+  ASSERT_TRUE(small.Map(dir.file("Small.bim"), why)) << why;
+  EXPECT_EQ(big.size(), size);
+  big.StartCopy();
+  small.StartCopy();
+  EXPECT_FALSE(big.Copied()) << "the copy waits for the search to have run a while";
+  for (int wait = 0; wait < 400 && !big.Copied(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(big.Copied());
+  EXPECT_EQ(std::memcmp(big.data(), bytes.data(), bytes.size()), 0);
+  EXPECT_FALSE(small.Copied());
+  EXPECT_EQ(std::memcmp(small.data(), bytes.data(), 1000), 0);
+  {
+    zq::path::MappedTable dropped;
+    ASSERT_TRUE(dropped.Map(dir.file("Big.bim"), why)) << why;
+    dropped.StartCopy();
   }
 }
 

@@ -129,6 +129,39 @@ TEST_F(ZoneCheckTest, TablesThatDisagreeWithTheirRecordAreRefused) {
   }
 }
 
+// A table of many blocks (the check counts blocks of 65,536 entries at a
+// time): the first bad entry is named by its number wherever it lies, and a
+// lost distance is counted over the whole table.
+TEST_F(ZoneCheckTest, TheFirstBadEntryOfALargeTableIsNamed) {
+  zq::EinRecord e{};
+  e.Mtot = 11;
+  e.Zonebimsize = 300'001;
+  std::vector<std::int8_t> good(static_cast<std::size_t>(e.Zonebimsize), -1);
+  for (std::size_t k = 0; k < good.size(); k += 3) {
+    good[k] = static_cast<std::int8_t>(k % 12);
+    ++e.ZoneFound;
+  }
+  struct Case {
+    std::vector<std::pair<std::size_t, int>> spoil;  // (place, value)
+    std::string why;
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{{200'000, 12}, {250'000, -5}}, "entry 200001 holds 12, outside -1..11"},
+      {{{300'000, -2}}, "entry 300001 holds -2, outside -1..11"},
+      {{{65'535, 127}, {65'536, 12}}, "entry 65536 holds 127, outside -1..11"},
+      {{{131'074, 0}}, "the table holds 100002 distances, the record's ZoneFound says 100001"},
+      {{{299'997, -1}}, "the table holds 100000 distances, the record's ZoneFound says 100001"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::int8_t> t = good;
+    for (const auto& [at, value] : c.spoil) t[at] = static_cast<std::int8_t>(value);
+    std::string why;
+    EXPECT_EQ(zq::CheckZoneTable(e, t.data(), e.Zonebimsize, why), c.why.empty()) << c.why;
+    EXPECT_EQ(why, c.why);
+  }
+}
+
 // Loads zone 1 (the good Pocket3) and zone 2 from `file`, in a 2x2x2 run;
 // returns what the error stream said.
 std::string LoadInPocketRun(const std::string& file) {
