@@ -3,8 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -31,36 +29,41 @@ struct PathRun {
   std::vector<std::pair<int, int>> stages;
 };
 
-inline PathRun RunPath(const fs::path& dir, const std::vector<std::string>& args = {},
-                       const std::string& threads = "") {
-  PathRun r;
-  const fs::path out = dir / ".path-out", err = dir / ".path-err";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    if (!std::freopen(out.c_str(), "wb", stdout) || !std::freopen(err.c_str(), "wb", stderr) ||
-        !std::freopen("/dev/null", "rb", stdin))
-      _exit(127);
+// ZQ_THREADS as given for the runs started while it lives ("" unsets it),
+// then as it was.
+class ThreadSetting {
+ public:
+  explicit ThreadSetting(const std::string& threads) {
+    if (const char* old = std::getenv("ZQ_THREADS")) old_ = old, had_ = true;
     if (threads.empty())
       unsetenv("ZQ_THREADS");
     else
       setenv("ZQ_THREADS", threads.c_str(), 1);
-    std::vector<char*> argv;
-    const std::string program = PathProgram();
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
-  r.out = ReadFile(out.string());
-  r.err = ReadFile(err.string());
-  std::error_code ec;
-  fs::remove(out, ec);
-  fs::remove(err, ec);
+  ~ThreadSetting() {
+    if (had_)
+      setenv("ZQ_THREADS", old_.c_str(), 1);
+    else
+      unsetenv("ZQ_THREADS");
+  }
+  ThreadSetting(const ThreadSetting&) = delete;
+  ThreadSetting& operator=(const ThreadSetting&) = delete;
+
+ private:
+  std::string old_;
+  bool had_ = false;
+};
+
+inline PathRun RunPath(const fs::path& dir, const std::vector<std::string>& args = {},
+                       const std::string& threads = "") {
+  PathRun r;
+  {
+    const ThreadSetting setting(threads);
+    const RunResult run = RunProgram(dir, "", PathProgram(), 0, args);
+    r.exit_code = run.exit_code;
+    r.out = run.out;
+    r.err = run.err;
+  }
   r.oneLine = !r.out.empty() && r.out.back() == '\n' && r.out.find('\n') == r.out.size() - 1;
   std::istringstream line(r.out);
   for (int m; line >> m;) r.moves.push_back(m);
