@@ -18,14 +18,15 @@ class BigArray {
   BigArray& operator=(const BigArray&) = delete;
   ~BigArray() { Release(); }
 
-  // False when the memory cannot be had.
-  bool Allocate(std::size_t count) {
+  // False when the memory cannot be had. `hugePages` false for a table read
+  // and written in order, where a 4 KiB page is enough and cheaper to clear.
+  bool Allocate(std::size_t count, bool hugePages = true) {
     Release();
     if (count == 0) return true;
     const std::size_t bytes = count * sizeof(T);
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (p == MAP_FAILED) return false;
-    madvise(p, bytes, MADV_HUGEPAGE);  // a hint; without it the table still works
+    if (hugePages) madvise(p, bytes, MADV_HUGEPAGE);  // a hint; without it the table still works
     data_ = static_cast<T*>(p);
     size_ = count;
     return true;

@@ -24,6 +24,7 @@
 #include "services/threads.h"
 #include "symbols/symbols.h"
 #include "workout/direct_io.h"
+#include "workout/level_store.h"
 #include "workout/search_state.h"
 #include "workout/team.h"
 
@@ -603,6 +604,16 @@ void AppendListLine(std::string& out, std::int64_t k, const char* slot) {
                       static_cast<unsigned char>(slot[0]), slot + 17);
 }
 
+// The line of index k from record r of level L, held in memory.
+void AppendLevelLine(std::string& out, std::int64_t k, int L, std::int64_t r) {
+  const std::uint8_t* rec = Levels.Record(L, r);
+  char letters[12];
+  Levels.Letters(rec + L, letters);
+  char moves[kMaxMoves];
+  for (int q = 0; q < L; ++q) moves[q] = CSYMBOL(static_cast<std::int8_t>(rec[q]));
+  AppendStateListLine(out, k, letters, r, L, moves);
+}
+
 // The distance table and the state list from the tables in memory, a block
 // of indices at a time: its parts made in parallel, then written in order
 // while the next block is made.
@@ -617,8 +628,12 @@ void ListAndDistancesFromTables(std::int32_t Ut, Team& team, int listUnit, int d
     if (r != 0) ShowIndexedRecord(Ut, srUnit, r);
   }
 
+  // Every found state is listed and every level's records are in memory:
+  // the lines come from there. Otherwise from the line data gathered from
+  // the search file.
+  const bool fromLevels = Levels.Complete(LastLevel) && Sfound8 <= settings.listLimit;
   ListSlots slots;
-  GatherListSlots(team, slots);
+  if (!fromLevels) GatherListSlots(team, slots);
   const std::uint32_t* rank = Found.record.data();
 
   struct Output {
@@ -653,6 +668,21 @@ void ListAndDistancesFromTables(std::int32_t Ut, Team& team, int listUnit, int d
           std::uint8_t* distance = o.distance.data();
           std::string& text = o.lines[m];
           text.clear();
+          if (fromLevels) {
+            const std::uint32_t* record = rank + (first - 1);
+            for (std::size_t j = part.begin; j < part.end; ++j) {
+              if (j + kAhead < part.end && record[j + kAhead] != 0) {
+                const int L = level[j + kAhead] - 1;
+                if (L >= 0 && L <= LastLevel) __builtin_prefetch(Levels.Record(L, record[j + kAhead]));
+              }
+              distance[j] = static_cast<std::uint8_t>(level[j] - 1);
+              const std::int64_t r = record[j];
+              const int L = level[j] - 1;
+              if (r == 0 || L < 0 || L > LastLevel) continue;
+              AppendLevelLine(text, first + static_cast<std::int64_t>(j), L, r);
+            }
+            return;
+          }
           for (std::size_t j = part.begin; j < part.end; ++j) {
             // Stored as level + 1, so that an index never reached reads 0 - 1 = -1.
             distance[j] = static_cast<std::uint8_t>(level[j] - 1);
@@ -733,6 +763,11 @@ void TouchPages(Team& team, BigArray<T>& table) {
 
 }  // namespace
 
+std::int64_t StateListShare() {
+  if (!Found.kept()) return 0;
+  return std::min<std::int64_t>(settings.listLimit, nRaccum8) * (1 + 12 + 4 + kMaxMoves);
+}
+
 void KeepFoundTables() {
   Found.Release();
   // The list's share is not known yet: the tables alone must fit, with
@@ -765,6 +800,7 @@ void ExportResults(std::int32_t Ut_) {
     ExportListAndDistances(Ut_, false, nullptr);
   }
   Found.Release();
+  Levels.Release();
   // Every file is whole: into place, the record that names the others last.
   io::CommitStaged({Name(Ein.cSrBinary), Name(Ein.cRrtoSrBinary), Name(Ein.cRrAsciiOut), Name(Ein.cRrtoDisBinary),
                     Name(Ein.cEinBinary)});

@@ -26,6 +26,11 @@ void KeepFoundTables();
 void SetExportMemoryBudget(std::int64_t bytes);
 std::int64_t ExportMemoryBudget();
 
+// The share of the export's budget kept for the state list's line data (0
+// when the index tables are not kept): what the search may hold of its
+// levels' records for the export to make the list from.
+std::int64_t StateListShare();
+
 // One line of the state list, as "(i11,1x,a12,1x,i11,1x,i2,1x,:,22(1x,a1))"
 // writes index k, the first 12 letters, record r, the move count and the
 // move characters: a move list longer than 22 goes on in a new line, and a

@@ -261,6 +261,22 @@ void ChildBytes(const ExpansionTables& t, const std::uint8_t* parent, int i, std
   }
 }
 
+void ChildBytesFromShort(const ExpansionTables& t, const std::uint8_t* seed, const std::uint8_t* moves, int mused,
+                         const std::uint8_t* va, int i, std::int64_t nS8, std::int64_t h, std::uint8_t* child) {
+  using namespace sr_bytes;
+  std::memcpy(child, seed, kSrBytes);
+  io::PutLE(child + kNS8, static_cast<std::uint64_t>(nS8), 8);
+  io::PutLE(child + kH8, static_cast<std::uint64_t>(h), 8);
+  child[kMused] = static_cast<std::uint8_t>(mused + 1);
+  std::memcpy(child + kMC + 1, moves, static_cast<std::size_t>(mused));
+  child[kMC + mused + 1] = static_cast<std::uint8_t>(t.code[static_cast<std::size_t>(i)]);
+  for (int n = 1; n <= t.Vtot; ++n) {
+    const std::int8_t a = t.next[i][n - 1][va[n - 1] & 31];
+    child[kVA + n] = static_cast<std::uint8_t>(a);
+    child[kLetters + n] = static_cast<std::uint8_t>(t.letter[a & 31]);
+  }
+}
+
 void ChildRecord(const ExpansionTables& t, const SrRecord& parent, const Children& c, int i, SrRecord& child) {
   child = parent;
   child.nS8 = Sfound8 + 1;

@@ -76,5 +76,9 @@ void ChildRecord(const ExpansionTables& t, const SrRecord& parent, const Childre
 // for the record ChildRecord makes.
 void ChildBytes(const ExpansionTables& t, const std::uint8_t* parent, int i, std::int64_t nS8, std::int64_t h,
                 std::uint8_t* child);
+// The same from a parent of `mused` moves held as its moves MC(1:mused) and
+// its attitudes VA(1:Vtot), whose other bytes are those of the seed record.
+void ChildBytesFromShort(const ExpansionTables& t, const std::uint8_t* seed, const std::uint8_t* moves, int mused,
+                         const std::uint8_t* va, int i, std::int64_t nS8, std::int64_t h, std::uint8_t* child);
 
 }  // namespace zq

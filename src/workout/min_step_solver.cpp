@@ -26,6 +26,7 @@
 #include "workout/bitlog.h"
 #include "workout/expand.h"
 #include "workout/fast_expand.h"
+#include "workout/level_store.h"
 #include "workout/export.h"
 #include "workout/parallel_level.h"
 #include "workout/search_state.h"
@@ -208,6 +209,7 @@ void PlantSeed(std::int32_t Ut) {
   std::int32_t flag = 0;
   BitLog(1, run.Srseed.H8, flag, 0);
   KeepFoundTables();
+  Levels.Release();  // the team takes the levels into memory once it starts
   if (Found.kept()) Found.Note(run.Srseed.H8, 1, 0);
   if (io::Traces(Ut)) io::WriteList(Ut);
   PrintSRrec(run.Srseed, Ut, "MinStepSolver @L153: Srseed%", 28);

@@ -13,6 +13,8 @@
 #include "io/io.h"
 #include "workout/bitlog.h"
 #include "workout/expand.h"
+#include "workout/export.h"
+#include "workout/level_store.h"
 
 namespace zq {
 
@@ -252,15 +254,55 @@ bool ParallelLevels::ReadParents(ParentBlock& block, std::int64_t first, std::in
   return true;
 }
 
+void ParallelLevels::HoldEarlierLevels(std::int32_t L) {
+  // The seed is record 1; the levels so far were written by the one-thread
+  // loop and are small (the team starts after a thousand parents or so).
+  std::uint8_t seed[kSrBytes];
+  if (pread(readFd_, seed, kSrBytes, 0) != kSrBytes) {
+    io::Abort("read failed on " + name_ + ": its records cannot be read back", 2);
+  }
+  Levels.Start(t_.Vtot, seed, t_.letter, StateListShare(), LevelStoreBudget());
+  std::vector<std::uint8_t> records;
+  for (std::int32_t k = 0; k <= L; ++k) {
+    const LevelRow& row = NSEQS[k];
+    if (!Levels.Open(k, row.n1st, row.count)) return;
+    records.resize(static_cast<std::size_t>(row.count * kSrBytes));
+    if (!ReadAll(readFd_, records.data(), records.size(), (row.n1st - 1) * kSrBytes)) {
+      io::Abort("read failed on " + name_ + ": its records cannot be read back", 2);
+    }
+    for (std::int64_t j = 0; j < row.count; ++j) {
+      const std::uint8_t* rec = records.data() + j * kSrBytes;
+      std::uint8_t* slot = Levels.Slot(k, row.n1st + j);
+      std::memcpy(slot, rec + sr_bytes::kMC + 1, static_cast<std::size_t>(k));
+      std::memcpy(slot + k, rec + sr_bytes::kVA + 1, static_cast<std::size_t>(t_.Vtot));
+    }
+    Levels.Close(k, row.nLast);
+  }
+}
+
 std::optional<std::int64_t> ParallelLevels::Expand(std::int32_t L, const LevelRow& level,
                                                    const std::function<void(std::int64_t, std::int64_t)>& progress) {
   const int Ctot = t_.Ctot;
   const unsigned M = members_;
   std::uint64_t* const words = BitLogWords();
 
+  if (!started_) {
+    HoldEarlierLevels(L);
+    started_ = true;
+  }
+  // The parents from memory where their level is held, else from the file;
+  // the children kept in memory while their level fits.
+  const bool held = Levels.Held(L);
+  const std::size_t stride = held ? static_cast<std::size_t>(Levels.Stride(L)) : static_cast<std::size_t>(kSrBytes);
+  const std::size_t vaAt = held ? static_cast<std::size_t>(L) : static_cast<std::size_t>(sr_bytes::kVA + 1);
+  const std::int64_t childFirst = Sfound8 + 1;
+  const std::int64_t bound = std::min(R_ - Sfound8, level.count * Ctot);
+  bool keep = Levels.Open(L + 1, childFirst, bound);
+  const std::size_t childStride = static_cast<std::size_t>(L + 1 + t_.Vtot);
+
   for (std::int64_t first = level.n1st; first <= level.nLast; first += kBatch) {
     const std::int64_t count = std::min(kBatch, level.nLast - first + 1);
-    WaitForParents((first - 1 + count) * kSrBytes);
+    if (!held) WaitForParents((first - 1 + count) * kSrBytes);
 
     // Read and expand every part against the log of the levels already closed.
     team_.Run([&](unsigned m) {
@@ -269,15 +311,17 @@ std::optional<std::int64_t> ParallelLevels::Expand(std::int32_t L, const LevelRo
       const Share part = ShareOf(static_cast<std::size_t>(count), m, M);
       readFailed_[m] = 0;
       if (part.begin == part.end) return;
-      if (!ReadParents(parents_[m], first + static_cast<std::int64_t>(part.begin),
-                       static_cast<std::int64_t>(part.end - part.begin))) {
+      const std::int64_t firstMine = first + static_cast<std::int64_t>(part.begin);
+      if (held) {
+        parents_[m].first = Levels.Record(L, firstMine);
+      } else if (!ReadParents(parents_[m], firstMine, static_cast<std::int64_t>(part.end - part.begin))) {
         readFailed_[m] = 1;
         return;
       }
-      const std::uint8_t* const mine = parents_[m].first;  // parent p of the batch at mine + (p - part.begin) * kSrBytes
+      const std::uint8_t* const mine = parents_[m].first;  // parent p of the batch at mine + (p - part.begin) * stride
       Children kids[2];
       auto expand = [&](std::size_t p, Children& c) {
-        ExpandFast(t_, reinterpret_cast<const std::int8_t*>(mine + (p - part.begin) * kSrBytes + sr_bytes::kVA + 1), c);
+        ExpandFast(t_, reinterpret_cast<const std::int8_t*>(mine + (p - part.begin) * stride + vaAt), c);
         for (int i = 0; i < Ctot; ++i) {
           const std::int64_t h = c.index[i];
           if (static_cast<std::uint64_t>(h - 1) < static_cast<std::uint64_t>(R_)) {
@@ -309,7 +353,7 @@ std::optional<std::int64_t> ParallelLevels::Expand(std::int32_t L, const LevelRo
                 // Meanwhile the next batch's parents are asked of the disk, so
                 // that its members find them in the cache.
                 const std::int64_t next = first + count;
-                if (next <= level.nLast) {
+                if (!held && next <= level.nLast) {
                   const std::int64_t n = std::min(kBatch, level.nLast - next + 1);
                   posix_fadvise(readFd_, static_cast<off_t>((next - 1) * kSrBytes), static_cast<off_t>(n * kSrBytes),
                                 POSIX_FADV_WILLNEED);
@@ -317,7 +361,10 @@ std::optional<std::int64_t> ParallelLevels::Expand(std::int32_t L, const LevelRo
               });
     for (unsigned m = 0; m < M; ++m) {
       if (readFailed_[m]) io::Abort("read failed on " + name_ + ": its records cannot be read back", 2);
-      if (bad_[m]) return bad_[m];
+      if (bad_[m]) {
+        Levels.Drop(L + 1);
+        return bad_[m];
+      }
     }
 
     // Settle the buckets: in each, the parts in order, so the first finder wins.
@@ -351,6 +398,8 @@ std::optional<std::int64_t> ParallelLevels::Expand(std::int32_t L, const LevelRo
     const std::int64_t total = base[M];
     const std::int64_t firstRecord = Sfound8 + 1;
     if (total > 0) {
+      keep = keep && Levels.Grow(L + 1, Sfound8 + total);
+      std::uint8_t* const shortRecords = keep ? Levels.Slot(L + 1, firstRecord) : nullptr;
       std::unique_ptr<Bytes> out = TakeBuffer();
       // The records start where their file offset falls in a block.
       const auto lead = static_cast<std::size_t>(((firstRecord - 1) * kSrBytes) % static_cast<std::int64_t>(kDirectBlock));
@@ -362,6 +411,7 @@ std::optional<std::int64_t> ParallelLevels::Expand(std::int32_t L, const LevelRo
         const std::uint8_t* const mine = parents_[m].first;
         std::int64_t n = firstRecord + base[m];
         std::uint8_t* dst = records + base[m] * kSrBytes;
+        std::uint8_t* shortDst = keep ? shortRecords + static_cast<std::size_t>(base[m]) * childStride : nullptr;
         const bool note = found_.kept();
         constexpr std::size_t kAhead = 4;  // parents whose table places are asked for early
         for (std::size_t p = part.begin; p < part.end; ++p) {
@@ -374,11 +424,21 @@ std::optional<std::int64_t> ParallelLevels::Expand(std::int32_t L, const LevelRo
               __builtin_prefetch(&found_.distance[h - 1], 1);
             }
           }
+          const std::uint8_t* const parent = mine + (p - part.begin) * stride;
           for (int i = 0; i < Ctot; ++i) {
             const std::uint32_t h = slot[i];
             if (h == 0) continue;
-            ChildBytes(t_, mine + (p - part.begin) * kSrBytes, i, n, h, dst);
+            if (held) {
+              ChildBytesFromShort(t_, Levels.seed(), parent, L, parent + vaAt, i, n, h, dst);
+            } else {
+              ChildBytes(t_, parent, i, n, h, dst);
+            }
             if (note) found_.Note(h, n, L + 1);
+            if (shortDst != nullptr) {
+              std::memcpy(shortDst, dst + sr_bytes::kMC + 1, static_cast<std::size_t>(L + 1));
+              std::memcpy(shortDst + L + 1, dst + sr_bytes::kVA + 1, static_cast<std::size_t>(t_.Vtot));
+              shortDst += childStride;
+            }
             ++n;
             dst += kSrBytes;
           }
@@ -391,6 +451,7 @@ std::optional<std::int64_t> ParallelLevels::Expand(std::int32_t L, const LevelRo
     progress(first, first + count - 1);
     StopOnFailure();
   }
+  Levels.Close(L + 1, Sfound8);
   return std::nullopt;
 }
 

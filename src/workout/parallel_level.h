@@ -103,6 +103,8 @@ class ParallelLevels {
   // into the member's block buffer.
   bool ReadParents(ParentBlock& block, std::int64_t first, std::int64_t count);
   void StopOnFailure();
+  // Takes levels 0..L, written before the team started, into the level store.
+  void HoldEarlierLevels(std::int32_t L);
 
   Team team_;
   Team writers_;  // the writer thread's, for the parts of a batch
@@ -132,6 +134,7 @@ class ParallelLevels {
   std::vector<char> readFailed_;               // per member
   std::unique_ptr<std::uint32_t[]> slots_;     // per (parent, move): its index when it won, else 0
   std::vector<ParentBlock> parents_;           // per member
+  bool started_ = false;                       // the level store has the levels before the team's first
 
   // The writer: batches queued in order, buffers handed back for reuse.
   std::mutex mutex_;
