@@ -153,6 +153,11 @@ void WriteList(int unit, std::span<const Item> items);
 // they stand: for large outputs that are formatted in parallel pieces.
 void WriteLines(int unit, std::string_view lines);
 
+// Hands a text file unit's characters so far to the system and asks it to
+// start writing them to the disk without waiting, so that a flush at the end
+// finds little left to do. A unit that is not a file is left as it is.
+void StartWriteBack(int unit);
+
 // ---------------------------------------------------------------- formatted input
 // A read with a layout made of slashes only ("(/)", "(////)"): passes over
 // (number of slashes + 1) lines.

@@ -6,6 +6,8 @@
 // parenthesis, with values left, the line ends and the walk resumes at the
 // reversion point. A layout whose reversion part holds no data item is walked
 // once, so values it cannot take are dropped rather than looped over forever.
+#include <fcntl.h>
+
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -364,9 +366,24 @@ void Write(int unit, std::string_view layout, std::span<const Item> items) {
 void WriteLines(int unit, std::string_view lines) {
   Unit* u = TextOutUnit(unit);
   if (u == nullptr || lines.empty()) return;
-  u->out.Append(lines);
   u->open_line = false;
+  if (!u->console && lines.size() >= kTextBuffer) {
+    // Large pieces go to the file as they are, after what the unit holds.
+    FlushText(*u, nullptr);
+    std::string err;
+    if (!WriteAllAt(u->fd, lines.data(), lines.size(), -1, err)) FailLine(FailureLine("write", unit, u->name, err));
+    return;
+  }
+  u->out.Append(lines);
   AfterWrite(*u);
+}
+
+void StartWriteBack(int unit) {
+  Unit* u = FindUnit(unit);
+  if (u == nullptr || u->console || u->access == Access::Direct || !u->CanWrite()) return;
+  FlushText(*u, nullptr);
+  // Only a request: a system that does not take it writes the file back later.
+  sync_file_range(u->fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 void Write(int unit, std::string_view layout, std::initializer_list<Item> items) {

@@ -656,6 +656,7 @@ void ListAndDistancesFromTables(std::int32_t Ut, Team& team, int listUnit, int d
       io::WriteRecords(disUnit, o.first, distances);
     }
     for (const std::string& text : o.lines) io::WriteLines(listUnit, text);
+    io::StartWriteBack(listUnit);
     o.count = 0;
   };
   for (std::int64_t first = 1; first <= nRaccum8; first += kIndexBlock) {
