@@ -1,7 +1,5 @@
 #include "workout/level_store.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -9,44 +7,28 @@ namespace zq {
 
 LevelStore& Levels = *new LevelStore;
 
-namespace {
-std::int64_t budgetSetting = -1;  // -1: the default
-}  // namespace
-
-void SetLevelStoreBudget(std::int64_t bytes) { budgetSetting = bytes; }
-
-std::int64_t LevelStoreBudget() {
-  if (budgetSetting >= 0) return budgetSetting;
-  const long pages = sysconf(_SC_PHYS_PAGES);
-  const long pageSize = sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || pageSize <= 0) return 0;
-  return static_cast<std::int64_t>(pages) * pageSize / 4;
-}
-
-void LevelStore::Start(int vtot, const std::uint8_t seed[kSrBytes], const char letters[32], std::int64_t keepAll,
-                       std::int64_t budget) {
+void LevelStore::Start(int vtot, const std::uint8_t seed[kSrBytes], const char letters[32], std::int64_t budget) {
   Release();
   vtot_ = std::clamp(vtot, 0, 20);
   std::memcpy(seed_.data(), seed, kSrBytes);
   std::memcpy(letters_.data(), letters, letters_.size());
-  keepAll_ = keepAll;
   budget_ = budget;
-  keepingAll_ = true;
+  keeping_ = true;
 }
 
 void LevelStore::Release() {
   for (int L = 0; L <= kMaxLevel; ++L) Drop(L);
-  keepingAll_ = false;
+  keeping_ = false;
+  bytes_ = 0;
 }
 
 bool LevelStore::Open(int L, std::int64_t first, std::int64_t bound) {
-  if (L < 0 || L > kMaxLevel) return false;
-  Drop(L);
+  if (!keeping_ || L < 0 || L > kMaxLevel) return false;
   Level& l = levels_[static_cast<std::size_t>(L)];
-  // Only the pages written are ever taken: the bound reserves addresses.
-  if (bound < 0 || bound > (std::int64_t{1} << 40) / Stride(L) ||
-      !l.bytes.Allocate(static_cast<std::size_t>(std::max<std::int64_t>(bound, 1) * Stride(L)), false)) {
-    keepingAll_ = false;
+  // The bound only reserves addresses: the pages written are the ones taken.
+  const std::int64_t most = std::min(bound, budget_ / Stride(L));
+  if (l.held || !l.bytes.Allocate(static_cast<std::size_t>(std::max<std::int64_t>(most, 1) * Stride(L)), false)) {
+    keeping_ = false;
     return false;
   }
   l.held = true;
@@ -59,33 +41,22 @@ bool LevelStore::Grow(int L, std::int64_t last) {
   if (!Held(L)) return false;
   Level& l = levels_[static_cast<std::size_t>(L)];
   const std::int64_t count = last - l.first + 1;
-  if (count < 0 || static_cast<std::size_t>(count * Stride(L)) > l.bytes.size() ||
-      count * Stride(L) + (L > 0 ? Bytes(L - 1) : 0) > budget_) {
+  const std::int64_t more = (count - l.count) * Stride(L);
+  if (count < l.count || static_cast<std::size_t>(count * Stride(L)) > l.bytes.size() || bytes_ + more > budget_) {
+    // The levels before it may still be read by the loop: they go with the
+    // next Release.
+    keeping_ = false;
+    bytes_ -= l.count * Stride(L);
     Drop(L);
     return false;
   }
   l.count = count;
+  bytes_ += more;
   return true;
 }
 
-void LevelStore::Close(int L, std::int64_t last) {
-  if (!Grow(L, last)) {
-    keepingAll_ = false;
-  } else if (keepingAll_) {
-    std::int64_t all = 0;
-    for (int k = 0; k <= L; ++k) all += Held(k) ? Bytes(k) : 0;
-    keepingAll_ = all <= keepAll_;
-  }
-  // The loop goes on from level L alone.
-  if (!keepingAll_) {
-    for (int k = 0; k < L; ++k) Drop(k);
-  }
-}
-
 void LevelStore::Drop(int L) {
-  if (L < 0 || L > kMaxLevel) return;
   Level& l = levels_[static_cast<std::size_t>(L)];
-  if (l.held) keepingAll_ = false;
   l.held = false;
   l.first = 0;
   l.count = 0;
@@ -93,7 +64,7 @@ void LevelStore::Drop(int L) {
 }
 
 bool LevelStore::Complete(int last) const {
-  if (!keepingAll_ || last < 0 || last > kMaxLevel) return false;
+  if (!keeping_ || last < 0 || last > kMaxLevel) return false;
   for (int L = 0; L <= last; ++L) {
     if (!Held(L)) return false;
   }

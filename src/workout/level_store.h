@@ -9,12 +9,10 @@
 // the record number, the index, the seed's bytes and the short form give
 // back the whole record (letters from the attitudes).
 //
-// Memory: the level being expanded and the one being made are held while
-// their bytes stay within the loop's budget (a quarter of the machine's
-// memory); a level that outgrows it is dropped, and the next level reads its
-// parents from the file. The earlier levels are kept for the export while
-// all of them stay within the state list's own share of the export's budget
-// (47 bytes per listed state), and dropped as soon as they do not.
+// They are kept only while all of them fit the state list's share of the
+// export's memory (47 bytes per listed state, so the levels of a search of up
+// to some millions of states): past it every level is dropped, and the loop
+// reads its parents back from the file, as the export then does its records.
 #pragma once
 
 #include <array>
@@ -29,10 +27,8 @@ namespace zq {
 class LevelStore {
  public:
   // A new search of `vtot` cells whose seed record is `seed`; `letters` is
-  // the letter of each attitude (& 31). `keepAll` bytes may hold every level
-  // at once for the export, `budget` bytes the two levels of the loop.
-  void Start(int vtot, const std::uint8_t seed[kSrBytes], const char letters[32], std::int64_t keepAll,
-             std::int64_t budget);
+  // the letter of each attitude (& 31). The levels may take `budget` bytes.
+  void Start(int vtot, const std::uint8_t seed[kSrBytes], const char letters[32], std::int64_t budget);
   void Release();
 
   int Stride(int L) const { return L + vtot_; }
@@ -48,15 +44,12 @@ class LevelStore {
   }
 
   // Level L starts at record `first` and will hold at most `bound` records;
-  // false (and the level not held) when that cannot be reserved.
+  // false when the levels are no longer kept or that cannot be reserved
+  // (from then on no level is kept; those held stay until Release).
   bool Open(int L, std::int64_t first, std::int64_t bound);
-  // Level L now holds records up to `last`: false, with the level dropped,
-  // once it and the level before it take more than the loop's budget.
+  // Level L now holds records up to `last`: false, with level L dropped and
+  // no level kept from then on, once the levels take more than the budget.
   bool Grow(int L, std::int64_t last);
-  // Level L is complete: the levels below L - ... are dropped unless every
-  // level so far fits the export's share.
-  void Close(int L, std::int64_t last);
-  void Drop(int L);
 
   // Every level 0..last is held: the export can take its records from here.
   bool Complete(int last) const;
@@ -73,23 +66,18 @@ class LevelStore {
     std::int64_t count = 0;
     BigArray<std::uint8_t> bytes;
   };
-  std::int64_t Bytes(int L) const { return levels_[static_cast<std::size_t>(L)].count * Stride(L); }
+  void Drop(int L);
 
   int vtot_ = 0;
   std::array<std::uint8_t, kSrBytes> seed_{};
   std::array<char, 32> letters_{};
-  std::int64_t keepAll_ = 0;
   std::int64_t budget_ = 0;
-  bool keepingAll_ = false;
+  std::int64_t bytes_ = 0;  // of the levels held
+  bool keeping_ = false;
   std::array<Level, kMaxLevel + 1> levels_{};
 };
 
 // The search's store, for the run (never destroyed, like Found).
 extern LevelStore& Levels;
-
-// The loop's budget for the two levels it holds (by default a quarter of
-// the machine's memory). For tests and benchmarks.
-void SetLevelStoreBudget(std::int64_t bytes);
-std::int64_t LevelStoreBudget();
 
 }  // namespace zq

@@ -261,7 +261,7 @@ void ParallelLevels::HoldEarlierLevels(std::int32_t L) {
   if (pread(readFd_, seed, kSrBytes, 0) != kSrBytes) {
     io::Abort("read failed on " + name_ + ": its records cannot be read back", 2);
   }
-  Levels.Start(t_.Vtot, seed, t_.letter, StateListShare(), LevelStoreBudget());
+  Levels.Start(t_.Vtot, seed, t_.letter, StateListShare());
   std::vector<std::uint8_t> records;
   for (std::int32_t k = 0; k <= L; ++k) {
     const LevelRow& row = NSEQS[k];
@@ -276,7 +276,7 @@ void ParallelLevels::HoldEarlierLevels(std::int32_t L) {
       std::memcpy(slot, rec + sr_bytes::kMC + 1, static_cast<std::size_t>(k));
       std::memcpy(slot + k, rec + sr_bytes::kVA + 1, static_cast<std::size_t>(t_.Vtot));
     }
-    Levels.Close(k, row.nLast);
+    if (!Levels.Grow(k, row.nLast)) return;
   }
 }
 
@@ -293,6 +293,7 @@ std::optional<std::int64_t> ParallelLevels::Expand(std::int32_t L, const LevelRo
   // The parents from memory where their level is held, else from the file;
   // the children kept in memory while their level fits.
   const bool held = Levels.Held(L);
+  if (!held) Levels.Release();  // no longer kept: the levels so far are of no use
   const std::size_t stride = held ? static_cast<std::size_t>(Levels.Stride(L)) : static_cast<std::size_t>(kSrBytes);
   const std::size_t vaAt = held ? static_cast<std::size_t>(L) : static_cast<std::size_t>(sr_bytes::kVA + 1);
   const std::int64_t childFirst = Sfound8 + 1;
@@ -361,10 +362,7 @@ std::optional<std::int64_t> ParallelLevels::Expand(std::int32_t L, const LevelRo
               });
     for (unsigned m = 0; m < M; ++m) {
       if (readFailed_[m]) io::Abort("read failed on " + name_ + ": its records cannot be read back", 2);
-      if (bad_[m]) {
-        Levels.Drop(L + 1);
-        return bad_[m];
-      }
+      if (bad_[m]) return bad_[m];
     }
 
     // Settle the buckets: in each, the parts in order, so the first finder wins.
@@ -451,7 +449,6 @@ std::optional<std::int64_t> ParallelLevels::Expand(std::int32_t L, const LevelRo
     progress(first, first + count - 1);
     StopOnFailure();
   }
-  Levels.Close(L + 1, Sfound8);
   return std::nullopt;
 }
 

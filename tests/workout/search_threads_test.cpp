@@ -2,7 +2,10 @@
 // real searches run with ZQ_THREADS at 1, 2, 3 and 8 (and more threads than
 // a level has parents), every result file compared with the one-thread run.
 // Only the times and the date stamps may differ.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "io/io.h"
+#include "launch/launch.h"
 #include "search_files.h"
+#include "workout/export.h"
 
 namespace {
 
@@ -98,6 +104,37 @@ void ExpectSameAsOneThread(const SearchSetup& setup, const std::vector<std::stri
   }
 }
 
+// The run in a child of this process, with the state list cut at `lines`:
+// the levels the search keeps in memory are bounded by the list's share, so
+// a low limit makes them outgrow it part-way.
+Outcome RunInChild(const SearchSetup& setup, const std::string& threads, std::int64_t lines) {
+  TempDir dir;
+  PrepareSearch(dir, setup);
+  const std::string console = dir.file("console.txt");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int none = open("/dev/null", O_RDWR);
+    const int out = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(none, 0);
+    dup2(out, 1);
+    dup2(none, 2);
+    if (chdir(dir.path().c_str()) != 0) _exit(127);
+    setenv("ZQ_THREADS", threads.c_str(), 1);
+    zq::SetExportListLimit(lines);
+    zq::Launch();
+    zq::io::FlushAll();
+    std::exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  Outcome o;
+  o.run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  o.run.out = ReadFile(console);
+  for (const char* suffix : kBinaries) o.binaries.push_back(ReadFile(dir.file(setup.root + suffix)));
+  o.list = Timeless(Lines(ReadFile(dir.file(setup.root + "-RrAscii.txt"))));
+  return o;
+}
+
 SearchSetup Pocket(int mmax) { return PocketSearch(mmax); }
 
 SearchSetup Zone(std::vector<int> cells) {
@@ -116,6 +153,23 @@ TEST(SearchThreads, AZoneWithAllEighteenMovesIsTheSameOnEveryThreadCount) {
 TEST(SearchThreads, ALevelWithFewerParentsThanThreads) {
   // Three edges: the last level holds 8 states, the one before 1,417.
   ExpectSameAsOneThread(Zone({9, 10, 11}), {"3", "8", "64"});
+}
+
+// Levels too many for memory from the start (10 lines' share), or from a
+// level part-way through (2,000 lines'): the threads read their parents
+// back from the file from there on, and the export its records.
+TEST(SearchThreads, LevelsThatOutgrowTheirMemoryLeaveTheSameBytes) {
+  const SearchSetup setup = Zone({1, 2, 9, 10});
+  for (const std::int64_t lines : {std::int64_t{10}, std::int64_t{2000}, std::int64_t{4'000'000}}) {
+    const Outcome one = RunInChild(setup, "1", lines);
+    ASSERT_EQ(one.run.exit_code, 0) << one.run.out;
+    const Outcome many = RunInChild(setup, "3", lines);
+    ASSERT_EQ(many.run.exit_code, 0) << many.run.out;
+    for (std::size_t f = 0; f < many.binaries.size(); ++f) {
+      EXPECT_TRUE(many.binaries[f] == one.binaries[f]) << kBinaries[f] << " differs, list of " << lines;
+    }
+    EXPECT_EQ(many.list, one.list) << "list of " << lines;
+  }
 }
 
 TEST(SearchThreads, ASearchCutByTheLevelLimit) { ExpectSameAsOneThread(Pocket(6), {"2", "3", "8"}); }
