@@ -261,7 +261,12 @@ void ParallelLevels::HoldEarlierLevels(std::int32_t L) {
   if (pread(readFd_, seed, kSrBytes, 0) != kSrBytes) {
     io::Abort("read failed on " + name_ + ": its records cannot be read back", 2);
   }
-  Levels.Start(t_.Vtot, seed, t_.letter, StateListShare());
+  // Only where every level can fit: a search that may find more states than
+  // the list's share holds at one byte of moves each would outgrow it
+  // part-way, having taken its parents past the cache for nothing.
+  const std::int64_t share = StateListShare();
+  if (R_ > share / (t_.Vtot + 1)) return;
+  Levels.Start(t_.Vtot, seed, t_.letter, share);
   std::vector<std::uint8_t> records;
   for (std::int32_t k = 0; k <= L; ++k) {
     const LevelRow& row = NSEQS[k];

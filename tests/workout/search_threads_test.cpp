@@ -155,12 +155,13 @@ TEST(SearchThreads, ALevelWithFewerParentsThanThreads) {
   ExpectSameAsOneThread(Zone({9, 10, 11}), {"3", "8", "64"});
 }
 
-// Levels too many for memory from the start (10 lines' share), or from a
-// level part-way through (2,000 lines'): the threads read their parents
-// back from the file from there on, and the export its records.
+// Levels that cannot fit from the start (10 lines' share), or that outgrow
+// it part-way (40,000 lines', 1.9 MB, for a zone of 266,112 states at 5 to
+// 12 bytes each): the threads read their parents back from the file from
+// there on, and the export its records. And all of them kept.
 TEST(SearchThreads, LevelsThatOutgrowTheirMemoryLeaveTheSameBytes) {
   const SearchSetup setup = Zone({1, 2, 9, 10});
-  for (const std::int64_t lines : {std::int64_t{10}, std::int64_t{2000}, std::int64_t{4'000'000}}) {
+  for (const std::int64_t lines : {std::int64_t{10}, std::int64_t{40'000}, std::int64_t{4'000'000}}) {
     const Outcome one = RunInChild(setup, "1", lines);
     ASSERT_EQ(one.run.exit_code, 0) << one.run.out;
     const Outcome many = RunInChild(setup, "3", lines);
