@@ -11,8 +11,9 @@
 //
 // They are kept only while all of them fit the state list's share of the
 // export's memory (47 bytes per listed state, so the levels of a search of up
-// to some millions of states): past it every level is dropped, and the loop
-// reads its parents back from the file, as the export then does its records.
+// to some millions of states), and only for an index space that can fit it:
+// past it every level is dropped, and the loop reads its parents back from
+// the file, as the export then does its records.
 #pragma once
 
 #include <array>
@@ -55,7 +56,6 @@ class LevelStore {
   bool Complete(int last) const;
 
   const std::uint8_t* seed() const { return seed_.data(); }
-  int vtot() const { return vtot_; }
   // The 12 letters a record of attitudes `va` shows (cVAsymb(1:12)).
   void Letters(const std::uint8_t* va, char out[12]) const;
 

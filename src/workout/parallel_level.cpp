@@ -261,9 +261,10 @@ void ParallelLevels::HoldEarlierLevels(std::int32_t L) {
   if (pread(readFd_, seed, kSrBytes, 0) != kSrBytes) {
     io::Abort("read failed on " + name_ + ": its records cannot be read back", 2);
   }
-  // Only where every level can fit: a search that may find more states than
-  // the list's share holds at one byte of moves each would outgrow it
-  // part-way, having taken its parents past the cache for nothing.
+  // Only where every level can fit: an index space larger than the share
+  // holds at states of one move (cells + 1 bytes) would, as large searches
+  // do, outgrow it part-way, and the export would read back from the disk
+  // the records its parents skipped the cache for.
   const std::int64_t share = StateListShare();
   if (R_ > share / (t_.Vtot + 1)) return;
   Levels.Start(t_.Vtot, seed, t_.letter, share);
