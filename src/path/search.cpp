@@ -63,12 +63,15 @@ struct Top {
 };
 
 class Walker {
+  // The children of one state, made zone by zone (see Begin).
   struct Frame {
+    const State* from;    // the parent
+    const std::int8_t* fromMost;  // its numbers
     State child[kMaxMoves];
     int move[kMaxMoves];
     int face[kMaxMoves];
     int live[kMaxMoves];  // the children still in, in move order
-    int count;
+    int count;            // how many
     unsigned read;        // the zones whose entries the children need read (bit z)
     std::int64_t index[kMaxMoves][kZonesMax];
     // Per child and zone, a number its Discord does not exceed: the Discord
@@ -83,10 +86,19 @@ class Walker {
       move_[moves_] = m;
       face_[moves_++] = FaceOf(m);
     }
+    std::uint32_t made = 0;
     for (const Zone* z : s.bounds) {
       complete_[zones_] = z->complete;
-      indexer_[zones_++] = &z->indexer;
+      indexer_[zones_] = &z->indexer;
+      for (int home : z->indexer.Homes())
+        if (!(made >> (home - 1) & 1u)) {
+          made |= std::uint32_t{1} << (home - 1);
+          cells_[zones_].push_back(static_cast<std::uint8_t>(home - 1));
+        }
+      ++zones_;
     }
+    for (int L = 0; L < kCells; ++L)
+      if (!(made >> L & 1u)) cells_[zones_].push_back(static_cast<std::uint8_t>(L));
     TakeTables();
   }
 
@@ -160,20 +172,27 @@ class Walker {
     const int room = bound_ - g - 1;
     if (room == 0) return Last(s, face);
     Frame& f = ready != nullptr ? *ready : frames_[static_cast<std::size_t>(g)][kMaxMoves];
-    if (ready == nullptr) Expand(s, face, most, room, f);
+    if (ready == nullptr) {
+      Begin(s, face, most, room, f);
+      for (int z = 0; z + 1 < zones_; ++z) Advance(f, z, room);
+    }
     const int live = Keep(f, room);
     // Before entering any child, the children of every child kept are made
     // and their table entries asked for, each into a frame of its own at the
-    // next depth: the reads of all of them then wait on memory together, and
-    // most have arrived by the time the walk gets to them. (Most children
-    // have no child kept, so the walk below one is short.)
+    // next depth, a zone at a time for all of them: the reads of each zone
+    // then wait on memory together, and most have arrived by the time the
+    // next zone (or the walk) gets to them. (Most children have no child
+    // kept, so the walk below one is short.)
     Frame* next = frames_[static_cast<std::size_t>(g) + 1].data();
     const bool ahead = room >= 2;
-    if (ahead)
+    if (ahead) {
       for (int j = 0; j < live; ++j) {
         const int k = f.live[j];
-        Expand(f.child[k], f.face[k], f.most[k], room - 1, next[j]);
+        Begin(f.child[k], f.face[k], f.most[k], room - 1, next[j]);
       }
+      for (int z = 0; z + 1 < zones_; ++z)
+        for (int j = 0; j < live; ++j) Advance(next[j], z, room - 1);
+    }
     for (int j = 0; j < live; ++j) {
       const int k = f.live[j];
       path.push_back(f.move[k]);
@@ -205,51 +224,78 @@ class Walker {
     return false;
   }
 
-  // Makes the children of s (whose numbers are `most`), to be kept when
-  // their Discords are at most `room`, and indexes each in every zone that
-  // can leave one out, asking for their table entries before any is read, so
-  // that the reads (random places in tables of many megabytes) overlap.
-  void Expand(const State& s, int face, const std::int8_t* most, int room, Frame& f) {
+  // The children of s (whose numbers are `most`) are made a zone at a time,
+  // the zones in the stage's order (smallest table first): a child's cells of
+  // zone z are moved, it is indexed in zone z and its entry asked for; the
+  // entry is read when zone z + 1 comes (Advance), and only a child that
+  // zone z leaves room for goes on. Keep reads the last zone and moves the
+  // cells no zone holds. So a child that an early zone leaves out costs
+  // neither the later zones' index nor their table reads.
+  void Begin(const State& s, int face, const std::int8_t* most, int room, Frame& f) {
     unsigned read = 0;
     for (int z = 0; z < zones_; ++z)
       if (!complete_[z] || most[z] + 1 > room) read |= 1u << z;
     f.read = read;
+    f.from = &s;
+    f.fromMost = most;
     int n = 0;
     for (int k = 0; k < moves_; ++k) {
       if (face_[k] == face) continue;
-      p_.Apply(s, move_[k], f.child[n]);
       f.move[n] = move_[k];
       f.face[n] = face_[k];
-      for (int z = 0; z < zones_; ++z) {
-        if (!(read >> z & 1u)) {
-          f.most[n][z] = static_cast<std::int8_t>(most[z] + 1);
-          continue;
-        }
-        const std::int64_t index = indexer_[z]->Index(f.child[n].data());
-        f.index[n][z] = index;
-        if (index > 0) __builtin_prefetch(table_[z] + index - 1);
-      }
+      f.live[n] = n;
       ++n;
     }
     f.count = n;
     children += static_cast<std::uint64_t>(n);
+    Make(f, 0);
   }
 
-  // The children whose bound leaves room, in move order, into f.live.
-  int Keep(Frame& f, int room) const {
-    int live = 0;
-    for (int k = 0; k < f.count; ++k) {
-      bool in = true;
-      for (int z = 0; z < zones_; ++z) {
-        if (!(f.read >> z & 1u)) continue;
+  // Zone z's cells of the children still in, their index and the request of
+  // their entries.
+  void Make(Frame& f, int z) {
+    const State& s = *f.from;
+    const std::vector<std::uint8_t>& cells = cells_[z];
+    const bool read = f.read >> z & 1u;
+    for (int i = 0; i < f.count; ++i) {
+      const int k = f.live[i];
+      const auto& t = p_.next[f.move[k]];
+      State& c = f.child[k];
+      for (const std::uint8_t L : cells) c[L] = t[L][s[L]];
+      if (z == zones_) continue;  // the cells no zone holds
+      if (!read) {
+        f.most[k][z] = static_cast<std::int8_t>(f.fromMost[z] + 1);
+        continue;
+      }
+      const std::int64_t index = indexer_[z]->Index(c.data());
+      f.index[k][z] = index;
+      if (index > 0) __builtin_prefetch(table_[z] + index - 1);
+    }
+  }
+
+  // Reads zone z's entries, leaves out the children it leaves no room for,
+  // and goes on to zone z + 1 (the cells no zone holds after the last).
+  void Advance(Frame& f, int z, int room) {
+    if (f.read >> z & 1u) {
+      int n = 0;
+      for (int i = 0; i < f.count; ++i) {
+        const int k = f.live[i];
         const std::int64_t index = f.index[k][z];
         const int d = index > 0 ? table_[z][index - 1] : -1;
         f.most[k][z] = static_cast<std::int8_t>(d);
-        in &= d >= 0 && d <= room;
+        f.live[n] = k;
+        n += d >= 0 && d <= room;
       }
-      if (in) f.live[live++] = k;
+      f.count = n;
     }
-    return live;
+    Make(f, z + 1);
+  }
+
+  // The children whose bound leaves room, in move order, into f.live; their
+  // count.
+  int Keep(Frame& f, int room) {
+    Advance(f, zones_ - 1, room);
+    return f.count;
   }
 
   bool Solved(const State& s) const {
@@ -284,6 +330,9 @@ class Walker {
   int moves_ = 0, zones_ = 0;
   int move_[kMaxMoves] = {}, face_[kMaxMoves] = {};
   const ZoneIndexer* indexer_[kZonesMax] = {};
+  // Per zone, the cells (home location - 1) it holds that no earlier zone
+  // does; after the last zone, the cells none holds.
+  std::vector<std::uint8_t> cells_[kZonesMax + 1];
   bool complete_[kZonesMax] = {};  // the zone's search enumerated all it could reach
   const std::int8_t* table_[kZonesMax] = {};
   // Per depth, a frame per child kept at the depth above, and one for the
