@@ -74,7 +74,7 @@ class Walker {
   // The children of one state, made zone by zone (see Begin).
   struct Frame {
     const State* from;    // the parent
-    const std::int16_t* fromMost;  // its numbers
+    const std::int8_t* fromMost;  // its numbers
     State child[kMaxMoves];
     int move[kMaxMoves];
     int face[kMaxMoves];
@@ -84,7 +84,7 @@ class Walker {
     std::int64_t index[kMaxMoves][kZonesMax];
     // Per child and zone, a number its Discord does not exceed: the Discord
     // where it was read (after Keep), else the parent's number plus one.
-    std::int16_t most[kMaxMoves][kZonesMax];
+    std::int8_t most[kMaxMoves][kZonesMax];
   };
 
  public:
@@ -96,7 +96,9 @@ class Walker {
     }
     std::uint32_t made = 0;
     for (const Zone* z : s.bounds) {
-      complete_[zones_] = z->complete;
+      // (The numbers are bytes: in an iteration of 127 moves or more, every
+      // entry is read.)
+      complete_[zones_] = z->complete && bound < 127;
       indexer_[zones_] = &z->indexer;
       for (int home : z->indexer.Homes())
         if (!(made >> (home - 1) & 1u)) {
@@ -127,12 +129,12 @@ class Walker {
   }
 
   // The Discord of each bounding zone, into `most`; false when a zone has none.
-  bool Discords(const State& s, std::int16_t* most) const {
+  bool Discords(const State& s, std::int8_t* most) const {
     for (int z = 0; z < zones_; ++z) {
       const std::int64_t index = indexer_[z]->Index(s.data());
       const int d = index > 0 ? s_.bounds[static_cast<std::size_t>(z)]->table.data()[index - 1] : -1;
       if (d < 0) return false;
-      most[z] = static_cast<std::int16_t>(d);
+      most[z] = static_cast<std::int8_t>(d);
     }
     return true;
   }
@@ -170,7 +172,7 @@ class Walker {
   // under, which it gives up when a path under an earlier one is found.
   // `most`: s's numbers per zone (see above). `ready`: s's children, already
   // made (see below), or nullptr.
-  bool Walk(const State& s, int g, int face, const std::int16_t* most, Shared& shared, std::size_t mine,
+  bool Walk(const State& s, int g, int face, const std::int8_t* most, Shared& shared, std::size_t mine,
             Frame* ready = nullptr) {
     ++nodes;
     if ((nodes & 1023) == 0) {
@@ -239,7 +241,7 @@ class Walker {
   // zone z leaves room for goes on. Keep reads the last zone and moves the
   // cells no zone holds. So a child that an early zone leaves out costs
   // neither the later zones' index nor their table reads.
-  void Begin(const State& s, int face, const std::int16_t* most, int room, Frame& f) {
+  void Begin(const State& s, int face, const std::int8_t* most, int room, Frame& f) {
     unsigned read = 0;
     for (int z = 0; z < zones_; ++z)
       if (!complete_[z] || most[z] + 1 > room) read |= 1u << z;
@@ -272,7 +274,7 @@ class Walker {
       for (const std::uint8_t L : cells) c[L] = t[L][s[L]];
       if (z == zones_) continue;  // the cells no zone holds
       if (!read) {
-        f.most[k][z] = static_cast<std::int16_t>(f.fromMost[z] + 1);
+        f.most[k][z] = static_cast<std::int8_t>(f.fromMost[z] + 1);
         continue;
       }
       const std::int64_t index = indexer_[z]->Index(c.data());
@@ -290,7 +292,7 @@ class Walker {
         const int k = f.live[i];
         const std::int64_t index = f.index[k][z];
         const int d = index > 0 ? table_[z][index - 1] : -1;
-        f.most[k][z] = static_cast<std::int16_t>(d);
+        f.most[k][z] = static_cast<std::int8_t>(d);
         f.live[n] = k;
         n += d >= 0 && d <= room;
       }
@@ -387,7 +389,7 @@ Iteration Iterate(const Problem& p, const Stage& s, const State& start, int boun
       const std::size_t i = shared.next.fetch_add(1);
       if (i >= tops.size() || i > shared.found.load() || stop.load()) break;
       w.path = tops[i].moves;
-      std::int16_t most[kZonesMax];
+      std::int8_t most[kZonesMax];
       w.Discords(tops[i].state, most);  // every top has them: the bound let it through
       if (w.Walk(tops[i].state, depth, tops[i].face, most, shared, i)) {
         std::lock_guard<std::mutex> hold(shared.lock);
