@@ -5,11 +5,13 @@
 // configured state. Prints, per stage, the median and worst time, path length
 // and nodes, and the same for the whole search, at 1 thread and at THREADS
 // (default: every core; 1: one thread only), with the time per node over all
-// scrambles.
+// scrambles and a checksum of all the paths found (the same at every thread
+// count, and from one build to the next as long as the paths stay the same).
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -91,6 +93,7 @@ int main(int argc, char** argv) {
     std::vector<Figures> stages(p.stages.size());
     Figures whole;
     std::vector<int> asLongAsBound(p.stages.size(), 0);
+    std::uint64_t checksum = 14695981039346656037ull;  // FNV-1a over the moves, each path ended by 0
     for (const zq::path::State& s : starts) {
       p.start = s;
       zq::path::Limits limits;
@@ -110,6 +113,8 @@ int main(int argc, char** argv) {
         nodes += static_cast<double>(r.stages[k].nodes);
         asLongAsBound[k] += r.stages[k].length == r.stages[k].startBound;
       }
+      for (int m : r.path) checksum = (checksum ^ static_cast<std::uint64_t>(m)) * 1099511628211ull;
+      checksum *= 1099511628211ull;
       whole.seconds.push_back(t);
       whole.lengths.push_back(static_cast<double>(r.path.size()));
       whole.nodes.push_back(nodes);
@@ -127,8 +132,8 @@ int main(int argc, char** argv) {
       seconds += whole.seconds[k];
       nodes += whole.nodes[k];
     }
-    std::printf("  all      %.1f s, %.0f nodes: %.0f ns per node\n", seconds, nodes,
-                nodes > 0 ? seconds * 1e9 / nodes : 0.0);
+    std::printf("  all      %.1f s, %.0f nodes: %.0f ns per node; paths checksum %016llx\n", seconds, nodes,
+                nodes > 0 ? seconds * 1e9 / nodes : 0.0, static_cast<unsigned long long>(checksum));
     std::fflush(stdout);
   }
   return 0;

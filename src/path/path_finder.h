@@ -86,6 +86,9 @@ struct Zone {
   // negative (the zone then never yields a Discord).
   std::uint32_t needCells = 0, solvedCells = 0;
   bool refused = false;
+  // The zone's search ended because a level added nothing (not at its level
+  // limit): every state its moves reach from the seed is in the table.
+  bool complete = false;
 
   // The zone's Discord for the state: -1 when the zone yields none (its masks
   // reject the state, or the state has no index in the zone).

@@ -128,6 +128,9 @@ bool LoadZone(int number, std::int32_t rubSize, Zone& z, std::string& why) {
   }
   if (!CheckZoneTable(z.record, z.table.data(), z.table.size(), why)) return false;
   TakeMasks(z, Ein.Vtot);
+  // The search leaves its loop at the limit only after storing level Mmax
+  // unexpanded; a deepest level below Mmax means the last level added nothing.
+  z.complete = z.record.Mtot < z.record.Mmax;
   if (z.refused) {
     why = "a negative entry of its masks keeps it from ever giving a Discord";
     return false;

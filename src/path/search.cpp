@@ -7,6 +7,24 @@
 // entered, so that the table reads (random places in tables of many megabytes)
 // wait on memory together instead of one after the other.
 //
+// Some of those reads can be left out. A zone's table holds, for each state,
+// its fewest moves from the zone's seed over the zone's moves, and a stage's
+// moves are among its bounding zones' moves; so one move raises a zone's
+// Discord by at most one. Each state carries, per zone, a number that its
+// Discord does not exceed (the Discord itself where it was read); a child
+// whose parent's number is at least one below the room left passes that zone
+// unread, with that number plus one: its read would have let it through. Only
+// a zone whose search enumerated every state it could reach gives such
+// numbers: where the search stopped at its level limit, a state beyond it
+// reads -1 and is left out, as before. (On the 3x3x3's corners and edges this
+// leaves out about a tenth of the corner reads and few edge reads: most
+// states of an iteration lie where the bound is tight.)
+//
+// The zones are taken one at a time, the smallest table first: a child is
+// moved, indexed and looked up in the next zone only when the earlier ones
+// keep it (on the 3x3x3 the corners leave out about half the children, and
+// the edges' index and read are the dearer ones).
+//
 // Threads share an iteration at the top of its tree: the states at a small
 // depth, in move order, are handed out one at a time, and a thread that finds
 // a path below the i-th of them makes the threads working below later ones
@@ -53,23 +71,44 @@ struct Top {
 };
 
 class Walker {
+  // The children of one state, made zone by zone (see Begin).
   struct Frame {
+    const State* from;    // the parent
+    const std::int8_t* fromMost;  // its numbers
     State child[kMaxMoves];
     int move[kMaxMoves];
     int face[kMaxMoves];
     int live[kMaxMoves];  // the children still in, in move order
-    int count;
+    int count;            // how many
+    unsigned read;        // the zones whose entries the children need read (bit z)
     std::int64_t index[kMaxMoves][kZonesMax];
+    // Per child and zone, a number its Discord does not exceed: the Discord
+    // where it was read (after Keep), else the parent's number plus one.
+    std::int8_t most[kMaxMoves][kZonesMax];
   };
 
  public:
   Walker(const Problem& p, const Stage& s, int bound) : p_(p), s_(s), bound_(bound) {
-    frames_ = std::vector<std::array<Frame, 2>>(static_cast<std::size_t>(bound) + 2);
+    frames_ = std::vector<std::array<Frame, kMaxMoves + 1>>(static_cast<std::size_t>(bound) + 2);
     for (int m : s.moves) {
       move_[moves_] = m;
       face_[moves_++] = FaceOf(m);
     }
-    for (const Zone* z : s.bounds) indexer_[zones_++] = &z->indexer;
+    std::uint32_t made = 0;
+    for (const Zone* z : s.bounds) {
+      // (The numbers are bytes: in an iteration of 127 moves or more, every
+      // entry is read.)
+      complete_[zones_] = z->complete && bound < 127;
+      indexer_[zones_] = &z->indexer;
+      for (int home : z->indexer.Homes())
+        if (!(made >> (home - 1) & 1u)) {
+          made |= std::uint32_t{1} << (home - 1);
+          cells_[zones_].push_back(static_cast<std::uint8_t>(home - 1));
+        }
+      ++zones_;
+    }
+    for (int L = 0; L < kCells; ++L)
+      if (!(made >> L & 1u)) cells_[zones_].push_back(static_cast<std::uint8_t>(L));
     TakeTables();
   }
 
@@ -87,6 +126,17 @@ class Walker {
       h = std::max(h, d);
     }
     return h;
+  }
+
+  // The Discord of each bounding zone, into `most`; false when a zone has none.
+  bool Discords(const State& s, std::int8_t* most) const {
+    for (int z = 0; z < zones_; ++z) {
+      const std::int64_t index = indexer_[z]->Index(s.data());
+      const int d = index > 0 ? s_.bounds[static_cast<std::size_t>(z)]->table.data()[index - 1] : -1;
+      if (d < 0) return false;
+      most[z] = static_cast<std::int8_t>(d);
+    }
+    return true;
   }
 
   // Every zone of the stage and every earlier zone it can disturb at 0.
@@ -120,8 +170,10 @@ class Walker {
   // Looks for a path of bound_ moves below s (at depth g); true when found,
   // with `path` holding it. `mine`: the index of the top state this walk is
   // under, which it gives up when a path under an earlier one is found.
-  // `ready`: s's children, already made (see below), or nullptr.
-  bool Walk(const State& s, int g, int face, Shared& shared, std::size_t mine, Frame* ready = nullptr) {
+  // `most`: s's numbers per zone (see above). `ready`: s's children, already
+  // made (see below), or nullptr.
+  bool Walk(const State& s, int g, int face, const std::int8_t* most, Shared& shared, std::size_t mine,
+            Frame* ready = nullptr) {
     ++nodes;
     if ((nodes & 1023) == 0) {
       if (GiveUp(shared, mine)) return false;
@@ -129,24 +181,32 @@ class Walker {
     }
     const int room = bound_ - g - 1;
     if (room == 0) return Last(s, face);
-    Frame& f = ready != nullptr ? *ready : frames_[static_cast<std::size_t>(g)][0];
-    if (ready == nullptr) Expand(s, face, f);
+    Frame& f = ready != nullptr ? *ready : frames_[static_cast<std::size_t>(g)][kMaxMoves];
+    if (ready == nullptr) {
+      Begin(s, face, most, room, f);
+      for (int z = 0; z + 1 < zones_; ++z) Advance(f, z, room);
+    }
     const int live = Keep(f, room);
-    // Before entering a child, the next one's children are made and their
-    // table entries asked for: those reads then arrive while the walk is busy
-    // below the child, instead of being waited for when it gets there. The
-    // two frames of the next depth take turns: one for the child entered, one
-    // for the next child's children.
+    // Before entering any child, the children of every child kept are made
+    // and their table entries asked for, each into a frame of its own at the
+    // next depth, a zone at a time for all of them: the reads of each zone
+    // then wait on memory together, and most have arrived by the time the
+    // next zone (or the walk) gets to them. (Most children have no child
+    // kept, so the walk below one is short.)
     Frame* next = frames_[static_cast<std::size_t>(g) + 1].data();
     const bool ahead = room >= 2;
+    if (ahead) {
+      for (int j = 0; j < live; ++j) {
+        const int k = f.live[j];
+        Begin(f.child[k], f.face[k], f.most[k], room - 1, next[j]);
+      }
+      for (int z = 0; z + 1 < zones_; ++z)
+        for (int j = 0; j < live; ++j) Advance(next[j], z, room - 1);
+    }
     for (int j = 0; j < live; ++j) {
       const int k = f.live[j];
-      if (ahead && j + 1 < live) {
-        const int after = f.live[j + 1];
-        Expand(f.child[after], f.face[after], next[(j + 1) & 1]);
-      }
       path.push_back(f.move[k]);
-      if (Walk(f.child[k], g + 1, f.face[k], shared, mine, ahead && j > 0 ? &next[j & 1] : nullptr))
+      if (Walk(f.child[k], g + 1, f.face[k], f.most[k], shared, mine, ahead ? &next[j] : nullptr))
         return true;
       path.pop_back();
       if (gaveUp_) return false;
@@ -174,40 +234,78 @@ class Walker {
     return false;
   }
 
-  // Makes the children of s and indexes each in every zone, asking for
-  // their table entries before any is read, so that the reads (random places
-  // in tables of many megabytes) overlap.
-  void Expand(const State& s, int face, Frame& f) {
+  // The children of s (whose numbers are `most`) are made a zone at a time,
+  // the zones in the stage's order (smallest table first): a child's cells of
+  // zone z are moved, it is indexed in zone z and its entry asked for; the
+  // entry is read when zone z + 1 comes (Advance), and only a child that
+  // zone z leaves room for goes on. Keep reads the last zone and moves the
+  // cells no zone holds. So a child that an early zone leaves out costs
+  // neither the later zones' index nor their table reads.
+  void Begin(const State& s, int face, const std::int8_t* most, int room, Frame& f) {
+    unsigned read = 0;
+    for (int z = 0; z < zones_; ++z)
+      if (!complete_[z] || most[z] + 1 > room) read |= 1u << z;
+    f.read = read;
+    f.from = &s;
+    f.fromMost = most;
     int n = 0;
     for (int k = 0; k < moves_; ++k) {
       if (face_[k] == face) continue;
-      p_.Apply(s, move_[k], f.child[n]);
       f.move[n] = move_[k];
       f.face[n] = face_[k];
-      for (int z = 0; z < zones_; ++z) {
-        const std::int64_t index = indexer_[z]->Index(f.child[n].data());
-        f.index[n][z] = index;
-        if (index > 0) __builtin_prefetch(table_[z] + index - 1);
-      }
+      f.live[n] = n;
       ++n;
     }
     f.count = n;
     children += static_cast<std::uint64_t>(n);
+    Make(f, 0);
   }
 
-  // The children whose bound leaves room, in move order, into f.live.
-  int Keep(Frame& f, int room) const {
-    int live = 0;
-    for (int k = 0; k < f.count; ++k) {
-      bool in = true;
-      for (int z = 0; z < zones_; ++z) {
+  // Zone z's cells of the children still in, their index and the request of
+  // their entries.
+  void Make(Frame& f, int z) {
+    const State& s = *f.from;
+    const std::vector<std::uint8_t>& cells = cells_[z];
+    const bool read = f.read >> z & 1u;
+    for (int i = 0; i < f.count; ++i) {
+      const int k = f.live[i];
+      const auto& t = p_.next[f.move[k]];
+      State& c = f.child[k];
+      for (const std::uint8_t L : cells) c[L] = t[L][s[L]];
+      if (z == zones_) continue;  // the cells no zone holds
+      if (!read) {
+        f.most[k][z] = static_cast<std::int8_t>(f.fromMost[z] + 1);
+        continue;
+      }
+      const std::int64_t index = indexer_[z]->Index(c.data());
+      f.index[k][z] = index;
+      if (index > 0) __builtin_prefetch(table_[z] + index - 1);
+    }
+  }
+
+  // Reads zone z's entries, leaves out the children it leaves no room for,
+  // and goes on to zone z + 1 (the cells no zone holds after the last).
+  void Advance(Frame& f, int z, int room) {
+    if (f.read >> z & 1u) {
+      int n = 0;
+      for (int i = 0; i < f.count; ++i) {
+        const int k = f.live[i];
         const std::int64_t index = f.index[k][z];
         const int d = index > 0 ? table_[z][index - 1] : -1;
-        in &= d >= 0 && d <= room;
+        f.most[k][z] = static_cast<std::int8_t>(d);
+        f.live[n] = k;
+        n += d >= 0 && d <= room;
       }
-      if (in) f.live[live++] = k;
+      f.count = n;
     }
-    return live;
+    Make(f, z + 1);
+  }
+
+  // The children whose bound leaves room, in move order, into f.live; their
+  // count.
+  int Keep(Frame& f, int room) {
+    Advance(f, zones_ - 1, room);
+    return f.count;
   }
 
   bool Solved(const State& s) const {
@@ -242,8 +340,14 @@ class Walker {
   int moves_ = 0, zones_ = 0;
   int move_[kMaxMoves] = {}, face_[kMaxMoves] = {};
   const ZoneIndexer* indexer_[kZonesMax] = {};
+  // Per zone, the cells (home location - 1) it holds that no earlier zone
+  // does; after the last zone, the cells none holds.
+  std::vector<std::uint8_t> cells_[kZonesMax + 1];
+  bool complete_[kZonesMax] = {};  // the zone's search enumerated all it could reach
   const std::int8_t* table_[kZonesMax] = {};
-  std::vector<std::array<Frame, 2>> frames_;
+  // Per depth, a frame per child kept at the depth above, and one for the
+  // walk's first state.
+  std::vector<std::array<Frame, kMaxMoves + 1>> frames_;
 };
 
 // How deep the tops lie: deep enough for several tops per thread, and above
@@ -285,7 +389,9 @@ Iteration Iterate(const Problem& p, const Stage& s, const State& start, int boun
       const std::size_t i = shared.next.fetch_add(1);
       if (i >= tops.size() || i > shared.found.load() || stop.load()) break;
       w.path = tops[i].moves;
-      if (w.Walk(tops[i].state, depth, tops[i].face, shared, i)) {
+      std::int8_t most[kZonesMax];
+      w.Discords(tops[i].state, most);  // every top has them: the bound let it through
+      if (w.Walk(tops[i].state, depth, tops[i].face, most, shared, i)) {
         std::lock_guard<std::mutex> hold(shared.lock);
         if (i < shared.found.load()) {
           shared.found.store(i);
