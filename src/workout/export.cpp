@@ -764,16 +764,18 @@ void TouchPages(Team& team, BigArray<T>& table) {
 
 }  // namespace
 
-std::int64_t StateListShare() {
-  if (!Found.kept()) return 0;
-  return std::min<std::int64_t>(settings.listLimit, nRaccum8) * (1 + 12 + 4 + kMaxMoves);
-}
+namespace {
+// The most the state list's line data can take.
+std::int64_t ListShare() { return std::min<std::int64_t>(settings.listLimit, nRaccum8) * (1 + 12 + 4 + kMaxMoves); }
+}  // namespace
+
+std::int64_t StateListShare() { return Found.kept() ? ListShare() : 0; }
 
 void KeepFoundTables() {
   Found.Release();
   // The list's share is not known yet: the tables alone must fit, with
   // room for the most lines a list can have.
-  const std::int64_t lines = std::min<std::int64_t>(settings.listLimit, nRaccum8) * (1 + 12 + 4 + kMaxMoves);
+  const std::int64_t lines = ListShare();
   if (nRaccum8 < 1 || nRaccum8 > 0x7FFFFFFF || nRaccum8 * 5 + lines > ExportMemoryBudget()) return;
   const auto size = static_cast<std::size_t>(nRaccum8);
   if (!Found.record.Allocate(size) || !Found.distance.Allocate(size)) {

@@ -245,36 +245,40 @@ void ExpandFast(const ExpansionTables& t, const SrRecord& parent, Children& out)
   ExpandFast(t, &parent.VA[1], out);
 }
 
-void ChildBytes(const ExpansionTables& t, const std::uint8_t* parent, int i, std::int64_t nS8, std::int64_t h,
-                std::uint8_t* child) {
-  using namespace sr_bytes;
-  std::memcpy(child, parent, kSrBytes);
-  io::PutLE(child + kNS8, static_cast<std::uint64_t>(nS8), 8);
-  io::PutLE(child + kH8, static_cast<std::uint64_t>(h), 8);
-  const int mused = static_cast<std::int8_t>(parent[kMused]) + 1;
-  child[kMused] = static_cast<std::uint8_t>(mused);
-  child[kMC + mused] = static_cast<std::uint8_t>(t.code[static_cast<std::size_t>(i)]);
-  for (int n = 1; n <= t.Vtot; ++n) {
-    const std::int8_t a = t.next[i][n - 1][parent[kVA + n] & 31];
-    child[kVA + n] = static_cast<std::uint8_t>(a);
-    child[kLetters + n] = static_cast<std::uint8_t>(t.letter[a & 31]);
-  }
-}
+namespace {
 
-void ChildBytesFromShort(const ExpansionTables& t, const std::uint8_t* seed, const std::uint8_t* moves, int mused,
-                         const std::uint8_t* va, int i, std::int64_t nS8, std::int64_t h, std::uint8_t* child) {
+// Over a copy of its parent's other bytes, what makes child i its own: its
+// number, index, move count, last move, attitudes and letters. The parent
+// has `mused` moves and the attitudes va[n-1] = VA(n).
+void MakeChildOwn(const ExpansionTables& t, const std::uint8_t* va, int mused, int i, std::int64_t nS8,
+                  std::int64_t h, std::uint8_t* child) {
   using namespace sr_bytes;
-  std::memcpy(child, seed, kSrBytes);
   io::PutLE(child + kNS8, static_cast<std::uint64_t>(nS8), 8);
   io::PutLE(child + kH8, static_cast<std::uint64_t>(h), 8);
   child[kMused] = static_cast<std::uint8_t>(mused + 1);
-  std::memcpy(child + kMC + 1, moves, static_cast<std::size_t>(mused));
   child[kMC + mused + 1] = static_cast<std::uint8_t>(t.code[static_cast<std::size_t>(i)]);
   for (int n = 1; n <= t.Vtot; ++n) {
     const std::int8_t a = t.next[i][n - 1][va[n - 1] & 31];
     child[kVA + n] = static_cast<std::uint8_t>(a);
     child[kLetters + n] = static_cast<std::uint8_t>(t.letter[a & 31]);
   }
+}
+
+}  // namespace
+
+void ChildBytes(const ExpansionTables& t, const std::uint8_t* parent, int i, std::int64_t nS8, std::int64_t h,
+                std::uint8_t* child) {
+  using namespace sr_bytes;
+  std::memcpy(child, parent, kSrBytes);
+  MakeChildOwn(t, parent + kVA + 1, static_cast<std::int8_t>(parent[kMused]), i, nS8, h, child);
+}
+
+void ChildBytesFromShort(const ExpansionTables& t, const std::uint8_t* seed, const std::uint8_t* moves, int mused,
+                         const std::uint8_t* va, int i, std::int64_t nS8, std::int64_t h, std::uint8_t* child) {
+  using namespace sr_bytes;
+  std::memcpy(child, seed, kSrBytes);
+  std::memcpy(child + kMC + 1, moves, static_cast<std::size_t>(mused));
+  MakeChildOwn(t, va, mused, i, nS8, h, child);
 }
 
 void ChildRecord(const ExpansionTables& t, const SrRecord& parent, const Children& c, int i, SrRecord& child) {
