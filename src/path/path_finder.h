@@ -128,6 +128,10 @@ struct Limits {
   int maxLength = 30;        // per stage
   double seconds = 0;        // 0: no time limit
   unsigned threads = 1;
+  // A stage follows the zones it can by their coordinates (see
+  // coordinates.h) from its first iteration that starts after this long: a
+  // short search never pays for laying out their tables.
+  double followAfter = 0.25;
 };
 
 struct StageReport {

@@ -39,6 +39,7 @@
 #include <string>
 #include <thread>
 
+#include "path/coordinates.h"
 #include "path/path_finder.h"
 
 namespace zq::path {
@@ -50,6 +51,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int kMaxMoves = 18;
 constexpr int kNoFace = -1;
 constexpr int kZonesMax = 9;  // zone numbers 1..9
+constexpr int kFollowedMax = 2;  // zones followed by their coordinates
+// The largest table laid out by coordinates (entries).
+constexpr std::int64_t kFollowedEntries = std::int64_t{1} << 25;
 
 // What one iteration shares between its threads.
 struct Shared {
@@ -70,11 +74,16 @@ struct Top {
   std::vector<int> moves;
 };
 
+// Per bounding zone (in the stage's order), its coordinates or nullptr.
+using Followed = std::array<const Coordinates*, kZonesMax>;
+
 class Walker {
   // The children of one state, made zone by zone (see Begin).
   struct Frame {
     const State* from;    // the parent
     const std::int8_t* fromMost;  // its numbers
+    const std::uint32_t* fromPlaces;  // its coordinates (see Walk)
+    std::uint32_t places[kMaxMoves][2 * kFollowedMax];  // the children's
     State child[kMaxMoves];
     int move[kMaxMoves];
     int face[kMaxMoves];
@@ -88,7 +97,8 @@ class Walker {
   };
 
  public:
-  Walker(const Problem& p, const Stage& s, int bound) : p_(p), s_(s), bound_(bound) {
+  Walker(const Problem& p, const Stage& s, int bound, const Followed& followed = {})
+      : p_(p), s_(s), bound_(bound) {
     frames_ = std::vector<std::array<Frame, kMaxMoves + 1>>(static_cast<std::size_t>(bound) + 2);
     for (int m : s.moves) {
       move_[moves_] = m;
@@ -100,6 +110,12 @@ class Walker {
       // entry is read.)
       complete_[zones_] = z->complete && bound < 127;
       indexer_[zones_] = &z->indexer;
+      coordinates_[zones_] = followed[static_cast<std::size_t>(zones_)];
+      if (coordinates_[zones_] != nullptr) {  // its cells are made only for the children kept
+        slot_[zones_] = followed_++;
+        ++zones_;
+        continue;
+      }
       for (int home : z->indexer.Homes())
         if (!(made >> (home - 1) & 1u)) {
           made |= std::uint32_t{1} << (home - 1);
@@ -172,8 +188,10 @@ class Walker {
   // under, which it gives up when a path under an earlier one is found.
   // `most`: s's numbers per zone (see above). `ready`: s's children, already
   // made (see below), or nullptr.
-  bool Walk(const State& s, int g, int face, const std::int8_t* most, Shared& shared, std::size_t mine,
-            Frame* ready = nullptr) {
+  //
+  // `places`: for each zone followed by coordinates, s's two numbers.
+  bool Walk(const State& s, const std::uint32_t* places, int g, int face, const std::int8_t* most, Shared& shared,
+            std::size_t mine, Frame* ready = nullptr) {
     ++nodes;
     if ((nodes & 1023) == 0) {
       if (GiveUp(shared, mine)) return false;
@@ -183,7 +201,7 @@ class Walker {
     if (room == 0) return Last(s, face);
     Frame& f = ready != nullptr ? *ready : frames_[static_cast<std::size_t>(g)][kMaxMoves];
     if (ready == nullptr) {
-      Begin(s, face, most, room, f);
+      Begin(s, places, face, most, room, f);
       for (int z = 0; z + 1 < zones_; ++z) Advance(f, z, room);
     }
     const int live = Keep(f, room);
@@ -198,7 +216,7 @@ class Walker {
     if (ahead) {
       for (int j = 0; j < live; ++j) {
         const int k = f.live[j];
-        Begin(f.child[k], f.face[k], f.most[k], room - 1, next[j]);
+        Begin(f.child[k], f.places[k], f.face[k], f.most[k], room - 1, next[j]);
       }
       for (int z = 0; z + 1 < zones_; ++z)
         for (int j = 0; j < live; ++j) Advance(next[j], z, room - 1);
@@ -206,7 +224,7 @@ class Walker {
     for (int j = 0; j < live; ++j) {
       const int k = f.live[j];
       path.push_back(f.move[k]);
-      if (Walk(f.child[k], g + 1, f.face[k], f.most[k], shared, mine, ahead ? &next[j] : nullptr))
+      if (Walk(f.child[k], f.places[k], g + 1, f.face[k], f.most[k], shared, mine, ahead ? &next[j] : nullptr))
         return true;
       path.pop_back();
       if (gaveUp_) return false;
@@ -241,12 +259,13 @@ class Walker {
   // zone z leaves room for goes on. Keep reads the last zone and moves the
   // cells no zone holds. So a child that an early zone leaves out costs
   // neither the later zones' index nor their table reads.
-  void Begin(const State& s, int face, const std::int8_t* most, int room, Frame& f) {
+  void Begin(const State& s, const std::uint32_t* places, int face, const std::int8_t* most, int room, Frame& f) {
     unsigned read = 0;
     for (int z = 0; z < zones_; ++z)
       if (!complete_[z] || most[z] + 1 > room) read |= 1u << z;
     f.read = read;
     f.from = &s;
+    f.fromPlaces = places;
     f.fromMost = most;
     int n = 0;
     for (int k = 0; k < moves_; ++k) {
@@ -264,6 +283,7 @@ class Walker {
   // Zone z's cells of the children still in, their index and the request of
   // their entries.
   void Make(Frame& f, int z) {
+    if (z < zones_ && coordinates_[z] != nullptr) return Follow(f, z);
     const State& s = *f.from;
     const std::vector<std::uint8_t>& cells = cells_[z];
     const bool read = f.read >> z & 1u;
@@ -280,6 +300,29 @@ class Walker {
       const std::int64_t index = indexer_[z]->Index(c.data());
       f.index[k][z] = index;
       if (index > 0) __builtin_prefetch(table_[z] + index - 1);
+    }
+  }
+
+  // The same for a zone followed by its coordinates: the children's two
+  // numbers from the parent's, and the request of their entries.
+  void Follow(Frame& f, int z) {
+    const Coordinates& c = *coordinates_[z];
+    const int at = 2 * slot_[z];
+    const std::uint32_t* arrange = c.arrange.data() + static_cast<std::size_t>(f.fromPlaces[at]) * 19;
+    const std::uint32_t* twist = c.twist.data() + static_cast<std::size_t>(f.fromPlaces[at + 1]) * 19;
+    const bool read = f.read >> z & 1u;
+    for (int i = 0; i < f.count; ++i) {
+      const int k = f.live[i];
+      const std::uint32_t a = arrange[f.move[k]], t = twist[f.move[k]];
+      f.places[k][at] = a;
+      f.places[k][at + 1] = t;
+      if (!read) {
+        f.most[k][z] = static_cast<std::int8_t>(f.fromMost[z] + 1);
+        continue;
+      }
+      const std::int64_t index = static_cast<std::int64_t>(a) * c.twists + t;
+      f.index[k][z] = index + 1;
+      __builtin_prefetch(table_[z] + index);
     }
   }
 
@@ -318,7 +361,9 @@ class Walker {
   // The bounding zones' tables as they are to be read now (a large one moves
   // to its copy on 2 MB pages once that is made).
   void TakeTables() {
-    for (int z = 0; z < zones_; ++z) table_[z] = s_.bounds[static_cast<std::size_t>(z)]->table.data();
+    for (int z = 0; z < zones_; ++z)
+      table_[z] = coordinates_[z] != nullptr ? coordinates_[z]->table.data()
+                                             : s_.bounds[static_cast<std::size_t>(z)]->table.data();
   }
 
   bool GiveUp(Shared& shared, std::size_t mine) {
@@ -340,6 +385,11 @@ class Walker {
   int moves_ = 0, zones_ = 0;
   int move_[kMaxMoves] = {}, face_[kMaxMoves] = {};
   const ZoneIndexer* indexer_[kZonesMax] = {};
+  // The zones followed by their coordinates, and where their numbers lie in
+  // a state's.
+  const Coordinates* coordinates_[kZonesMax] = {};
+  int slot_[kZonesMax] = {};
+  int followed_ = 0;
   // Per zone, the cells (home location - 1) it holds that no earlier zone
   // does; after the last zone, the cells none holds.
   std::vector<std::uint8_t> cells_[kZonesMax + 1];
@@ -368,7 +418,8 @@ enum class Iteration { kFound, kNone, kStopped };
 
 // One iteration of the stage: a path of exactly `bound` moves from `start`.
 Iteration Iterate(const Problem& p, const Stage& s, const State& start, int bound, const Limits& limits,
-                  std::atomic<bool>& stop, Clock::time_point deadline, std::vector<int>& path, StageReport& report) {
+                  const Followed& followed, std::atomic<bool>& stop, Clock::time_point deadline,
+                  std::vector<int>& path, StageReport& report) {
   if (limits.seconds > 0 && Clock::now() >= deadline) stop.store(true);
   if (stop.load()) return Iteration::kStopped;
   Shared shared;
@@ -384,14 +435,22 @@ Iteration Iterate(const Problem& p, const Stage& s, const State& start, int boun
   const int depth = tops.empty() ? 0 : static_cast<int>(tops.front().moves.size());
 
   auto work = [&] {
-    Walker w(p, s, bound);
+    Walker w(p, s, bound, followed);
     for (;;) {
       const std::size_t i = shared.next.fetch_add(1);
       if (i >= tops.size() || i > shared.found.load() || stop.load()) break;
       w.path = tops[i].moves;
       std::int8_t most[kZonesMax];
       w.Discords(tops[i].state, most);  // every top has them: the bound let it through
-      if (w.Walk(tops[i].state, depth, tops[i].face, most, shared, i)) {
+      // (Every state the stage's moves reach has them: its start had.)
+      std::uint32_t places[2 * kFollowedMax] = {};
+      int slot = 0;
+      for (const Coordinates* c : followed)
+        if (c != nullptr) {
+          c->Of(tops[i].state, places[slot], places[slot + 1]);
+          slot += 2;
+        }
+      if (w.Walk(tops[i].state, places, depth, tops[i].face, most, shared, i)) {
         std::lock_guard<std::mutex> hold(shared.lock);
         if (i < shared.found.load()) {
           shared.found.store(i);
@@ -507,8 +566,24 @@ Result FindPath(const Problem& p, const Limits& limits) {
     bool done = false;
     Walker check(p, s, 0);
     if (h == 0 && check.Done(state)) done = true;
+    // Zones followed by their coordinates, once the stage has run long
+    // enough for their tables' layout to pay.
+    std::vector<std::unique_ptr<Coordinates>> coordinates;
+    Followed followed{};
+    bool tried = false;
     for (int bound = std::max(h, 1); !done && bound <= limits.maxLength; ++bound) {
-      const Iteration it = Iterate(p, s, state, bound, limits, stop, deadline, found, report);
+      if (!tried && std::chrono::duration<double>(Clock::now() - stageBegan).count() >= limits.followAfter) {
+        tried = true;
+        for (std::size_t z = 0; z < s.bounds.size() && coordinates.size() < kFollowedMax; ++z) {
+          auto c = std::make_unique<Coordinates>();
+          std::uint32_t a = 0, t = 0;
+          if (!MakeCoordinates(p, s, *s.bounds[z], limits.threads, kFollowedEntries, *c) || !c->Of(state, a, t))
+            continue;
+          followed[z] = c.get();
+          coordinates.push_back(std::move(c));
+        }
+      }
+      const Iteration it = Iterate(p, s, state, bound, limits, followed, stop, deadline, found, report);
       if (it == Iteration::kFound) done = true;
       if (it == Iteration::kStopped) break;
     }
