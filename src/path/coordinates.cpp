@@ -81,15 +81,16 @@ std::uint32_t Coordinates::TwistOf(const int* label) const {
   return t;
 }
 
-bool MakeCoordinates(const Problem& p, const Stage& s, const Zone& z, unsigned threads, std::int64_t maxEntries,
-                     Coordinates& c) {
+Followable MakeCoordinates(const Problem& p, const Stage& s, const Zone& z, unsigned threads, double budget,
+                           std::int64_t maxEntries, Coordinates& c) {
+  const Followable kNever = Followable::kNever;
   const std::vector<int>& homes = z.indexer.Homes();
   const int n = static_cast<int>(homes.size());
-  if (n < 2 || n > 9) return false;
+  if (n < 2 || n > 9) return kNever;
   const bool corners = homes.front() <= 8;
   std::uint32_t inZone = 0;
   for (int h : homes) {
-    if ((h <= 8) != corners || h > p.vtot) return false;
+    if ((h <= 8) != corners || h > p.vtot) return kNever;
     inZone |= std::uint32_t{1} << (h - 1);
   }
   c.places = n;
@@ -100,7 +101,7 @@ bool MakeCoordinates(const Problem& p, const Stage& s, const Zone& z, unsigned t
   {
     std::int64_t entries = c.arrangements;
     for (int k = 0; k + 1 < n; ++k) entries *= c.turns;
-    if (entries > maxEntries) return false;
+    if (entries > maxEntries) return kNever;
   }
 
   // The places, in home order, and each place's position.
@@ -133,19 +134,19 @@ bool MakeCoordinates(const Problem& p, const Stage& s, const Zone& z, unsigned t
     }
     if (order == c.turns) spin = x;
   }
-  if (spin == 0) return false;
+  if (spin == 0) return kNever;
   int at[kCells][3];  // at[place][turn]: the first cell's attitude
   for (int i = 0; i < n; ++i) {
     int base = 0;
     for (int a = 1; a <= 24 && base == 0; ++a)
       if (NLAV(a, first) == c.place[static_cast<std::size_t>(i)] + 1) base = a;
-    if (base == 0) return false;
+    if (base == 0) return kNever;
     int turned = 1;
     for (int k = 0; k < c.turns; ++k) {
       at[i][k] = then(turned, base);
-      if (NLAV(at[i][k], first) != c.place[static_cast<std::size_t>(i)] + 1) return false;
+      if (NLAV(at[i][k], first) != c.place[static_cast<std::size_t>(i)] + 1) return kNever;
       for (int e = 0; e < k; ++e)
-        if (at[i][e] == at[i][k]) return false;
+        if (at[i][e] == at[i][k]) return kNever;
       turned = then(turned, spin);
     }
   }
@@ -155,7 +156,7 @@ bool MakeCoordinates(const Problem& p, const Stage& s, const Zone& z, unsigned t
     int from = 0;
     for (int x = 1; x <= 24 && from == 0; ++x)
       if (NLAV(x, first) == h) from = x;
-    if (from == 0) return false;
+    if (from == 0) return kNever;
     for (int a = 1; a <= 24; ++a) {
       const int L = NLAV(a, h);
       if (L < 1 || L > kCells || position[L] < 0) continue;
@@ -163,7 +164,7 @@ bool MakeCoordinates(const Problem& p, const Stage& s, const Zone& z, unsigned t
       int turn = -1;
       for (int k = 0; k < c.turns; ++k)
         if (at[position[L]][k] == same) turn = k;
-      if (turn < 0) return false;
+      if (turn < 0) return kNever;
       c.rank[h - 1][a] = static_cast<std::uint16_t>(position[L] << 8 | turn);
     }
   }
@@ -175,7 +176,7 @@ bool MakeCoordinates(const Problem& p, const Stage& s, const Zone& z, unsigned t
     for (int i = 0; i < n; ++i)
       for (int k = 0; k < c.turns; ++k) {
         const std::uint16_t r = c.rank[first - 1][p.next[m][first - 1][at[i][k]]];
-        if (r == kNone) return false;
+        if (r == kNone) return kNever;
         goesTo[m][i][k] = r;
       }
   for (int m : s.moves)
@@ -183,7 +184,7 @@ bool MakeCoordinates(const Problem& p, const Stage& s, const Zone& z, unsigned t
       for (int a = 1; a <= 24; ++a) {
         const std::uint16_t r = c.rank[h - 1][a];
         if (r == kNone) continue;
-        if (c.rank[h - 1][p.next[m][h - 1][a]] != goesTo[m][r >> 8][r & 0xFF]) return false;
+        if (c.rank[h - 1][p.next[m][h - 1][a]] != goesTo[m][r >> 8][r & 0xFF]) return kNever;
       }
 
   // The twist of every place but the last is counted; the last one's follows
@@ -207,7 +208,12 @@ bool MakeCoordinates(const Problem& p, const Stage& s, const Zone& z, unsigned t
   c.summed = summed;
   c.twists = 1;
   for (int k = 0; k < (summed ? n - 1 : n); ++k) c.twists *= static_cast<std::uint32_t>(c.turns);
-  if (static_cast<std::int64_t>(c.arrangements) * c.twists > maxEntries) return false;
+  if (static_cast<std::int64_t>(c.arrangements) * c.twists > maxEntries) return kNever;
+  // The layout's time: each state is indexed once and its entry copied
+  // (about 40 ns on one core).
+  const double seconds =
+      static_cast<double>(c.arrangements) * c.twists * 40e-9 / std::min(std::max(threads, 1u), 8u);
+  if (seconds > budget) return Followable::kLater;
   // The turns of every place for a twist number.
   auto turnsOf = [&c, n](std::uint32_t t, int* label) {
     int sum = 0;
@@ -251,24 +257,36 @@ bool MakeCoordinates(const Problem& p, const Stage& s, const Zone& z, unsigned t
       const std::uint16_t r = c.rank[homes[static_cast<std::size_t>(j)] - 1][a];
       if (r != kNone) attitude[j][r >> 8][r & 0xFF] = a;
     }
+  // The zone's cells of arrangement r (its places `pos`) and twist t.
+  auto stateOf = [&](const int* pos, std::uint32_t t, State& st) {
+    int label[kCells];
+    turnsOf(t, label);
+    st = State{};
+    for (int j = 0; j < n; ++j)
+      st[static_cast<std::size_t>(homes[static_cast<std::size_t>(j)] - 1)] =
+          static_cast<std::uint8_t>(attitude[j][pos[j]][label[pos[j]]]);
+  };
   c.table.assign(static_cast<std::size_t>(c.arrangements) * c.twists, -1);
   std::atomic<std::uint32_t> nextRank{0};
+  // A row of an arrangement's twists at a time: first every entry's index,
+  // with a request for its byte, then the copies, so that the reads of the
+  // zone's table wait on memory together.
   auto fill = [&] {
+    std::vector<std::int64_t> index(c.twists);
     for (;;) {
       const std::uint32_t r = nextRank.fetch_add(1);
       if (r >= c.arrangements) return;
-      int pos[kCells], label[kCells];
+      int pos[kCells];
       Unrank(r, n, pos);
-      State st{};
-      std::int8_t* row = c.table.data() + static_cast<std::size_t>(r) * c.twists;
+      State st;
       for (std::uint32_t t = 0; t < c.twists; ++t) {
-        turnsOf(t, label);
-        for (int j = 0; j < n; ++j)
-          st[static_cast<std::size_t>(homes[static_cast<std::size_t>(j)] - 1)] =
-              static_cast<std::uint8_t>(attitude[j][pos[j]][label[pos[j]]]);
-        const std::int64_t index = z.indexer.Index(st.data());
-        row[t] = index > 0 && index <= z.table.size() ? z.table.data()[index - 1] : -1;
+        stateOf(pos, t, st);
+        index[t] = z.indexer.Index(st.data());
+        if (index[t] > 0 && index[t] <= z.table.size()) __builtin_prefetch(z.table.data() + index[t] - 1);
       }
+      std::int8_t* row = c.table.data() + static_cast<std::size_t>(r) * c.twists;
+      for (std::uint32_t t = 0; t < c.twists; ++t)
+        if (index[t] > 0 && index[t] <= z.table.size()) row[t] = z.table.data()[index[t] - 1];
     }
   };
   std::vector<std::thread> pool;
@@ -281,7 +299,7 @@ bool MakeCoordinates(const Problem& p, const Stage& s, const Zone& z, unsigned t
   }
   fill();
   for (std::thread& t : pool) t.join();
-  return true;
+  return Followable::kMade;
 }
 
 }  // namespace zq::path

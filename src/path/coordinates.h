@@ -30,7 +30,8 @@ struct Coordinates {
   // arrange[a * 19 + m], twist[t * 19 + m]: the numbers after move code m.
   std::vector<std::uint32_t> arrange;
   std::vector<std::uint32_t> twist;
-  // The zone's Discord by (arrangement * twists + twist): -1 where it has none.
+  // The zone's Discord by (arrangement * twists + twist): -1 where it has
+  // none.
   std::vector<std::int8_t> table;
 
   // The two numbers of a state; false when a cell of the zone is not in one
@@ -48,10 +49,14 @@ struct Coordinates {
   std::uint16_t rank[kCells][25] = {};
 };
 
+enum class Followable { kMade, kLater, kNever };
+
 // The coordinates of zone z under the stage's moves, with its table laid out
-// by them on `threads` threads; false (and `out` unusable) when the zone is
-// not one they can follow or its table would exceed `maxEntries`.
-bool MakeCoordinates(const Problem& p, const Stage& s, const Zone& z, unsigned threads, std::int64_t maxEntries,
-                     Coordinates& out);
+// by them on `threads` threads: kMade. kNever (and `out` unusable) when the
+// zone is not one they can follow or its table would exceed `maxEntries`
+// (each entry's state is indexed once); kLater when laying out its table
+// would take longer than `budget` seconds.
+Followable MakeCoordinates(const Problem& p, const Stage& s, const Zone& z, unsigned threads, double budget,
+                           std::int64_t maxEntries, Coordinates& out);
 
 }  // namespace zq::path

@@ -129,8 +129,9 @@ struct Limits {
   double seconds = 0;        // 0: no time limit
   unsigned threads = 1;
   // A stage follows the zones it can by their coordinates (see
-  // coordinates.h) from its first iteration that starts after this long: a
-  // short search never pays for laying out their tables.
+  // coordinates.h) from its first iteration that starts after this long,
+  // once it has run as long as laying out their tables takes: a short search
+  // never pays for that. 0: from the first iteration, whatever it takes.
   double followAfter = 0.25;
 };
 

@@ -52,8 +52,9 @@ constexpr int kMaxMoves = 18;
 constexpr int kNoFace = -1;
 constexpr int kZonesMax = 9;  // zone numbers 1..9
 constexpr int kFollowedMax = 2;  // zones followed by their coordinates
-// The largest table laid out by coordinates (entries).
-constexpr std::int64_t kFollowedEntries = std::int64_t{1} << 25;
+// The largest table laid out by coordinates (entries; each entry's state is
+// indexed once: about 0.15 s on one core for the 3x3x3's seven corners).
+constexpr std::int64_t kFollowedEntries = std::int64_t{1} << 23;
 
 // What one iteration shares between its threads.
 struct Shared {
@@ -104,13 +105,22 @@ class Walker {
       move_[moves_] = m;
       face_[moves_++] = FaceOf(m);
     }
+    // The zones followed by coordinates come first (their reads are the
+    // cheapest), then the others in the stage's order.
+    std::vector<std::size_t> order;
+    for (std::size_t b = 0; b < s.bounds.size(); ++b)
+      if (followed[b] != nullptr) order.push_back(b);
+    for (std::size_t b = 0; b < s.bounds.size(); ++b)
+      if (followed[b] == nullptr) order.push_back(b);
     std::uint32_t made = 0;
-    for (const Zone* z : s.bounds) {
+    for (std::size_t b : order) {
+      const Zone* z = s.bounds[b];
       // (The numbers are bytes: in an iteration of 127 moves or more, every
       // entry is read.)
       complete_[zones_] = z->complete && bound < 127;
       indexer_[zones_] = &z->indexer;
-      coordinates_[zones_] = followed[static_cast<std::size_t>(zones_)];
+      zone_[zones_] = z;
+      coordinates_[zones_] = followed[b];
       if (coordinates_[zones_] != nullptr) {  // its cells are made only for the children kept
         slot_[zones_] = followed_++;
         ++zones_;
@@ -148,7 +158,7 @@ class Walker {
   bool Discords(const State& s, std::int8_t* most) const {
     for (int z = 0; z < zones_; ++z) {
       const std::int64_t index = indexer_[z]->Index(s.data());
-      const int d = index > 0 ? s_.bounds[static_cast<std::size_t>(z)]->table.data()[index - 1] : -1;
+      const int d = index > 0 ? zone_[z]->table.data()[index - 1] : -1;
       if (d < 0) return false;
       most[z] = static_cast<std::int8_t>(d);
     }
@@ -363,7 +373,7 @@ class Walker {
   void TakeTables() {
     for (int z = 0; z < zones_; ++z)
       table_[z] = coordinates_[z] != nullptr ? coordinates_[z]->table.data()
-                                             : s_.bounds[static_cast<std::size_t>(z)]->table.data();
+                                             : zone_[z]->table.data();
   }
 
   bool GiveUp(Shared& shared, std::size_t mine) {
@@ -384,6 +394,7 @@ class Walker {
   // and tables.
   int moves_ = 0, zones_ = 0;
   int move_[kMaxMoves] = {}, face_[kMaxMoves] = {};
+  const Zone* zone_[kZonesMax] = {};
   const ZoneIndexer* indexer_[kZonesMax] = {};
   // The zones followed by their coordinates, and where their numbers lie in
   // a state's.
@@ -567,20 +578,29 @@ Result FindPath(const Problem& p, const Limits& limits) {
     Walker check(p, s, 0);
     if (h == 0 && check.Done(state)) done = true;
     // Zones followed by their coordinates, once the stage has run long
-    // enough for their tables' layout to pay.
+    // enough for their tables' layout to pay: a quarter of a second, and at
+    // least twice as long as the layout takes (the next iteration is then
+    // likely to take several times that; the layout makes it about a fifth
+    // faster), and no more than half the time a time limit leaves.
     std::vector<std::unique_ptr<Coordinates>> coordinates;
     Followed followed{};
-    bool tried = false;
+    bool never[kZonesMax] = {};
     for (int bound = std::max(h, 1); !done && bound <= limits.maxLength; ++bound) {
-      if (!tried && std::chrono::duration<double>(Clock::now() - stageBegan).count() >= limits.followAfter) {
-        tried = true;
-        for (std::size_t z = 0; z < s.bounds.size() && coordinates.size() < kFollowedMax; ++z) {
-          auto c = std::make_unique<Coordinates>();
-          std::uint32_t a = 0, t = 0;
-          if (!MakeCoordinates(p, s, *s.bounds[z], limits.threads, kFollowedEntries, *c) || !c->Of(state, a, t))
-            continue;
+      const Clock::time_point now = Clock::now();
+      const double ran = std::chrono::duration<double>(now - stageBegan).count();
+      double budget = limits.followAfter > 0 ? ran / 2 : 1e30;
+      if (limits.seconds > 0) budget = std::min(budget, std::chrono::duration<double>(deadline - now).count() / 2);
+      for (std::size_t z = 0; ran >= limits.followAfter && z < s.bounds.size(); ++z) {
+        if (never[z] || followed[z] != nullptr || coordinates.size() >= kFollowedMax) continue;
+        auto c = std::make_unique<Coordinates>();
+        const Followable made =
+            MakeCoordinates(p, s, *s.bounds[z], limits.threads, budget, kFollowedEntries, *c);
+        std::uint32_t a = 0, t = 0;
+        if (made == Followable::kMade && c->Of(state, a, t)) {
           followed[z] = c.get();
           coordinates.push_back(std::move(c));
+        } else if (made != Followable::kLater) {
+          never[z] = true;
         }
       }
       const Iteration it = Iterate(p, s, state, bound, limits, followed, stop, deadline, found, report);

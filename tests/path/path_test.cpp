@@ -325,13 +325,55 @@ TEST_F(PathTest, TheLineTypedIntoTheDialogueSolvesEveryCell) {
   }
 }
 
-// The whole 2x2x2 under its "-" side moves can be followed by coordinates:
-// along random walks the two numbers moved by their tables are those of the
-// state moved cell by cell, and the laid-out table gives the zone's own
-// Discord. A zone whose places the moves carry elsewhere (the front corners)
-// cannot be followed, nor can a state with a cell outside the zone's places.
-// And the paths, node counts and children looked at are the same whether a
+// Along random walks over `moves`, the two numbers moved by their tables are
+// those of the state moved cell by cell, and the laid-out table gives the
+// zone's own Discord.
+void ExpectFollowed(const zq::path::Problem& p, const zq::path::Stage& s, const zq::path::Zone& z,
+                    const zq::path::Coordinates& c, const std::vector<int>& moves, int cells, std::mt19937& rng) {
+  (void)s;
+  for (int walk = 0; walk < 50; ++walk) {
+    zq::path::State st{};
+    for (int L = 0; L < cells; ++L) st[static_cast<std::size_t>(L)] = 1;
+    std::uint32_t a = 0, t = 0;
+    ASSERT_TRUE(c.Of(st, a, t));
+    for (int step = 0; step < 40; ++step) {
+      const int m = moves[rng() % moves.size()];
+      zq::path::State next;
+      p.Apply(st, m, next);
+      st = next;
+      a = c.arrange[a * 19u + static_cast<std::uint32_t>(m)];
+      t = c.twist[t * 19u + static_cast<std::uint32_t>(m)];
+      std::uint32_t a2 = 0, t2 = 0;
+      ASSERT_TRUE(c.Of(st, a2, t2));
+      ASSERT_EQ(a, a2);
+      ASSERT_EQ(t, t2);
+      ASSERT_EQ(c.table[static_cast<std::size_t>(a) * c.twists + t], z.Discord(st));
+    }
+  }
+}
+
+// The paths, node counts and children looked at are the same whether a
 // stage follows its zones from the start or never.
+void ExpectTheSamePaths(const zq::path::Problem& p) {
+  for (unsigned threads : {1u, 3u}) {
+    zq::path::Limits never, always;
+    never.followAfter = 1e9;
+    always.followAfter = 0;
+    never.threads = always.threads = threads;
+    const zq::path::Result r1 = zq::path::FindPath(p, never), r2 = zq::path::FindPath(p, always);
+    ASSERT_EQ(r1.outcome, zq::path::Outcome::kSolved);
+    ASSERT_EQ(r2.outcome, zq::path::Outcome::kSolved);
+    EXPECT_EQ(r1.path, r2.path);
+    if (threads == 1) {
+      EXPECT_EQ(r1.stages.back().nodes, r2.stages.back().nodes);
+      EXPECT_EQ(r1.stages.back().children, r2.stages.back().children);
+    }
+  }
+}
+
+// The whole 2x2x2 under its "-" side moves can be followed by coordinates. A zone whose places the moves
+// carry elsewhere (the front corners) cannot be followed, nor can a state
+// with a cell outside the zone's places. Paths stay as they were.
 TEST_F(PathTest, CoordinatesFollowAZoneAsItsCellsDoAndLeaveThePathsAsTheyWere) {
   const fs::path home = fs::current_path();
   std::mt19937 rng(7);
@@ -348,7 +390,8 @@ TEST_F(PathTest, CoordinatesFollowAZoneAsItsCellsDoAndLeaveThePathsAsTheyWere) {
     ASSERT_TRUE(zq::path::LoadProblem(p, why)) << why;
     ASSERT_EQ(p.stages.size(), 2u);
     zq::path::Coordinates c;
-    EXPECT_FALSE(zq::path::MakeCoordinates(p, p.stages[1], *p.stages[1].own[0], 2, 1 << 25, c));
+    EXPECT_EQ(zq::path::MakeCoordinates(p, p.stages[1], *p.stages[1].own[0], 2, 1e9, 1 << 23, c),
+              zq::path::Followable::kNever);
     fs::current_path(home);
   }
   for (int trial = 0; trial < 3; ++trial) {
@@ -364,30 +407,15 @@ TEST_F(PathTest, CoordinatesFollowAZoneAsItsCellsDoAndLeaveThePathsAsTheyWere) {
     const zq::path::Zone& z = *s.own[0];
     if (trial == 0) {
       zq::path::Coordinates c;
-      ASSERT_TRUE(zq::path::MakeCoordinates(p, s, z, 3, 1 << 25, c));
+      ASSERT_EQ(zq::path::MakeCoordinates(p, s, z, 3, 1e9, 1 << 23, c), zq::path::Followable::kMade);
       EXPECT_TRUE(c.summed) << "a corner's turns add up to 0 over the places";
       EXPECT_EQ(static_cast<std::int64_t>(c.arrangements) * c.twists * 3, z.indexer.Size());
-      EXPECT_FALSE(zq::path::MakeCoordinates(p, s, z, 1, 1000, c)) << "too large a table";
-      ASSERT_TRUE(zq::path::MakeCoordinates(p, s, z, 1, 1 << 25, c));
-      for (int walk = 0; walk < 50; ++walk) {
-        zq::path::State st{};
-        for (int L = 0; L < 8; ++L) st[static_cast<std::size_t>(L)] = 1;
-        std::uint32_t a = 0, t = 0;
-        ASSERT_TRUE(c.Of(st, a, t));
-        for (int step = 0; step < 40; ++step) {
-          const int m = kMinus[rng() % kMinus.size()];
-          zq::path::State next;
-          p.Apply(st, m, next);
-          st = next;
-          a = c.arrange[a * 19u + static_cast<std::uint32_t>(m)];
-          t = c.twist[t * 19u + static_cast<std::uint32_t>(m)];
-          std::uint32_t a2 = 0, t2 = 0;
-          ASSERT_TRUE(c.Of(st, a2, t2));
-          ASSERT_EQ(a, a2);
-          ASSERT_EQ(t, t2);
-          ASSERT_EQ(c.table[static_cast<std::size_t>(a) * c.twists + t], z.Discord(st));
-        }
-      }
+      EXPECT_EQ(zq::path::MakeCoordinates(p, s, z, 1, 1e9, 1000, c), zq::path::Followable::kNever)
+          << "too large a table";
+      EXPECT_EQ(zq::path::MakeCoordinates(p, s, z, 1, 1e-6, 1 << 23, c), zq::path::Followable::kLater)
+          << "no time for the layout yet";
+      ASSERT_EQ(zq::path::MakeCoordinates(p, s, z, 1, 1e9, 1 << 23, c), zq::path::Followable::kMade);
+      ExpectFollowed(p, s, z, c, kMinus, 8, rng);
       zq::path::State outside{};
       for (int L = 0; L < 8; ++L) outside[static_cast<std::size_t>(L)] = 1;
       outside[0] = static_cast<std::uint8_t>(AttitudeTo(1, 8));  // corner 1 where the fixed corner is
@@ -396,20 +424,7 @@ TEST_F(PathTest, CoordinatesFollowAZoneAsItsCellsDoAndLeaveThePathsAsTheyWere) {
       outside[0] = static_cast<std::uint8_t>(AttitudeTo(1, 1));  // corner 1 turned in its place
       EXPECT_FALSE(c.Of(outside, a, t)) << "its turns no longer add up to 0";
     }
-    for (unsigned threads : {1u, 3u}) {
-      zq::path::Limits never, always;
-      never.followAfter = 1e9;
-      always.followAfter = 0;
-      never.threads = always.threads = threads;
-      const zq::path::Result r1 = zq::path::FindPath(p, never), r2 = zq::path::FindPath(p, always);
-      ASSERT_EQ(r1.outcome, zq::path::Outcome::kSolved);
-      ASSERT_EQ(r2.outcome, zq::path::Outcome::kSolved);
-      EXPECT_EQ(r1.path, r2.path);
-      if (threads == 1) {
-        EXPECT_EQ(r1.stages[0].nodes, r2.stages[0].nodes);
-        EXPECT_EQ(r1.stages[0].children, r2.stages[0].children);
-      }
-    }
+    ExpectTheSamePaths(p);
     fs::current_path(home);
   }
 }
