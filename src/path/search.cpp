@@ -23,7 +23,11 @@
 // The zones are taken one at a time, the smallest table first: a child is
 // moved, indexed and looked up in the next zone only when the earlier ones
 // keep it (on the 3x3x3 the corners leave out about half the children, and
-// the edges' index and read are the dearer ones).
+// the edges' index and read are the dearer ones). Once a stage has run long
+// enough, a zone that can be followed by coordinates (coordinates.h) is taken
+// that way, first: its children's two numbers come from small tables and its
+// Discord from a copy of its table laid out by them, and its cells are moved
+// only for the children kept. The children and paths are the same.
 //
 // Threads share an iteration at the top of its tree: the states at a small
 // depth, in move order, are handed out one at a time, and a thread that finds
@@ -197,9 +201,8 @@ class Walker {
   // with `path` holding it. `mine`: the index of the top state this walk is
   // under, which it gives up when a path under an earlier one is found.
   // `most`: s's numbers per zone (see above). `ready`: s's children, already
-  // made (see below), or nullptr.
-  //
-  // `places`: for each zone followed by coordinates, s's two numbers.
+  // made (see below), or nullptr. `places`: for each zone followed by
+  // coordinates, s's two numbers.
   bool Walk(const State& s, const std::uint32_t* places, int g, int face, const std::int8_t* most, Shared& shared,
             std::size_t mine, Frame* ready = nullptr) {
     ++nodes;
