@@ -105,15 +105,15 @@ Followable MakeCoordinates(const Problem& p, const Stage& s, const Zone& z, unsi
   }
 
   // The places, in home order, and each place's position.
-  c.place.clear();
+  std::vector<int> place;  // per place, its home location (0-based)
   c.cell.clear();
   for (int h : homes) c.cell.push_back(static_cast<std::uint8_t>(h - 1));
   int position[kCells + 1];
   std::fill(position, position + kCells + 1, -1);
   for (int L = 1; L <= kCells; ++L)
     if (inZone >> (L - 1) & 1u) {
-      position[L] = static_cast<int>(c.place.size());
-      c.place.push_back(static_cast<std::uint8_t>(L - 1));
+      position[L] = static_cast<int>(place.size());
+      place.push_back(L - 1);
     }
 
   // The turns at each place, counted from the first cell: the first of its
@@ -139,12 +139,12 @@ Followable MakeCoordinates(const Problem& p, const Stage& s, const Zone& z, unsi
   for (int i = 0; i < n; ++i) {
     int base = 0;
     for (int a = 1; a <= 24 && base == 0; ++a)
-      if (NLAV(a, first) == c.place[static_cast<std::size_t>(i)] + 1) base = a;
+      if (NLAV(a, first) == place[static_cast<std::size_t>(i)] + 1) base = a;
     if (base == 0) return kNever;
     int turned = 1;
     for (int k = 0; k < c.turns; ++k) {
       at[i][k] = then(turned, base);
-      if (NLAV(at[i][k], first) != c.place[static_cast<std::size_t>(i)] + 1) return kNever;
+      if (NLAV(at[i][k], first) != place[static_cast<std::size_t>(i)] + 1) return kNever;
       for (int e = 0; e < k; ++e)
         if (at[i][e] == at[i][k]) return kNever;
       turned = then(turned, spin);
@@ -191,9 +191,9 @@ Followable MakeCoordinates(const Problem& p, const Stage& s, const Zone& z, unsi
   // from the others where the moves keep the sum of the turns (modulo the
   // turns a place has) and the state's sum is 0, as it is for every state
   // the moves reach from solved: the table is then a third (corners) or a
-  // half (edges) as large. The sum kept is checked on every move.
-  // A move adds to a piece's turn an amount that depends on its place only;
-  // the sum is kept when those amounts add to 0 over all places.
+  // half (edges) as large. A move adds to a piece's turn an amount that
+  // depends on its place only; the sum is kept when, for every move, those
+  // amounts add to 0 over all places.
   bool summed = true;
   for (int m : s.moves) {
     int added = 0;
@@ -290,7 +290,7 @@ Followable MakeCoordinates(const Problem& p, const Stage& s, const Zone& z, unsi
     }
   };
   std::vector<std::thread> pool;
-  for (unsigned k = 1; k < threads; ++k) {
+  for (unsigned k = 1; k < threads && k < c.arrangements; ++k) {
     try {
       pool.emplace_back(fill);
     } catch (const std::system_error&) {

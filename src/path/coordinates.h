@@ -40,12 +40,12 @@ struct Coordinates {
   // The twist number of the turns by place.
   std::uint32_t TwistOf(const int* label) const;
 
-  // Per place (in order), its home location (0-based); the zone's cells (home
-  // location - 1) in the zone's order, the order of the arrangement's digits.
-  std::vector<std::uint8_t> place, cell;
-  // rank[L][a]: for the cell of home L at attitude a, its place's position in
-  // `place` (high byte) and its turn there (low byte); 0xFFFF for a cell
-  // outside the zone or an attitude it cannot take.
+  // The zone's cells (home location - 1) in the zone's order, the order of
+  // the arrangement's digits.
+  std::vector<std::uint8_t> cell;
+  // rank[L][a]: for the cell of home L at attitude a, its place (the places
+  // counted in home order; high byte) and its turn there (low byte); 0xFFFF
+  // for a cell outside the zone or an attitude it cannot take.
   std::uint16_t rank[kCells][25] = {};
 };
 

@@ -169,6 +169,14 @@ class Walker {
     return true;
   }
 
+  // The two numbers of s for each zone followed by coordinates, where Walk
+  // takes them. (Every state the stage's moves reach has them: its start
+  // had.)
+  void Places(const State& s, std::uint32_t* places) const {
+    for (int z = 0; z < zones_; ++z)
+      if (coordinates_[z] != nullptr) coordinates_[z]->Of(s, places[2 * slot_[z]], places[2 * slot_[z] + 1]);
+  }
+
   // Every zone of the stage and every earlier zone it can disturb at 0.
   bool Done(const State& s) const {
     for (const Zone* z : s_.own)
@@ -456,14 +464,8 @@ Iteration Iterate(const Problem& p, const Stage& s, const State& start, int boun
       w.path = tops[i].moves;
       std::int8_t most[kZonesMax];
       w.Discords(tops[i].state, most);  // every top has them: the bound let it through
-      // (Every state the stage's moves reach has them: its start had.)
       std::uint32_t places[2 * kFollowedMax] = {};
-      int slot = 0;
-      for (const Coordinates* c : followed)
-        if (c != nullptr) {
-          c->Of(tops[i].state, places[slot], places[slot + 1]);
-          slot += 2;
-        }
+      w.Places(tops[i].state, places);
       if (w.Walk(tops[i].state, places, depth, tops[i].face, most, shared, i)) {
         std::lock_guard<std::mutex> hold(shared.lock);
         if (i < shared.found.load()) {
