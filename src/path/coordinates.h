@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "path/packed.h"
 #include "path/path_finder.h"
 
 namespace zq::path {
@@ -33,6 +34,8 @@ struct Coordinates {
   // The zone's Discord by (arrangement * twists + twist): -1 where it has
   // none.
   std::vector<std::int8_t> table;
+  // The same packed (packed.h), where the stage's moves allow; else empty.
+  PackedTable packed;
 
   // The two numbers of a state; false when a cell of the zone is not in one
   // of its places.

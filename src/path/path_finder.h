@@ -133,6 +133,10 @@ struct Limits {
   // once it has run as long as laying out their tables takes: a short search
   // never pays for that. 0: from the first iteration, whatever it takes.
   double followAfter = 0.25;
+  // On the same terms, a zone table of at least this many bytes that is not
+  // followed is read packed (packed.h): a smaller one stays in the cache as
+  // it is.
+  std::int64_t packFrom = std::int64_t{4} << 20;
 };
 
 struct StageReport {
@@ -140,6 +144,7 @@ struct StageReport {
   int startBound = 0;        // the bound of the state the stage started from
   std::uint64_t nodes = 0;   // states expanded
   std::uint64_t children = 0;  // states whose bound was looked up
+  int packed = 0;            // bounding zones read packed (packed.h) by the end
   double seconds = 0;
 };
 

@@ -16,9 +16,10 @@
 // unread, with that number plus one: its read would have let it through. Only
 // a zone whose search enumerated every state it could reach gives such
 // numbers: where the search stopped at its level limit, a state beyond it
-// reads -1 and is left out, as before. (On the 3x3x3's corners and edges this
-// leaves out about a tenth of the corner reads and few edge reads: most
-// states of an iteration lie where the bound is tight.)
+// reads -1 and is left out, as before. (Until their tables are packed, see
+// below, on the 3x3x3's corners and edges this leaves out about a tenth of
+// the corner reads and few edge reads: most states of an iteration lie where
+// the bound is tight.)
 //
 // The zones are taken one at a time, the smallest table first: a child is
 // moved, indexed and looked up in the next zone only when the earlier ones
@@ -27,7 +28,11 @@
 // enough, a zone that can be followed by coordinates (coordinates.h) is taken
 // that way, first: its children's two numbers come from small tables and its
 // Discord from a copy of its table laid out by them, and its cells are moved
-// only for the children kept. The children and paths are the same.
+// only for the children kept. Its copy, and the table of any other large
+// zone, is then read packed in two bits an entry (packed.h), small enough
+// for the cache: a child's Discord comes from those bits and its parent's
+// Discord, so a packed zone is read for every child. The children and paths
+// are the same.
 //
 // Threads share an iteration at the top of its tree: the states at a small
 // depth, in move order, are handed out one at a time, and a thread that finds
@@ -44,6 +49,7 @@
 #include <thread>
 
 #include "path/coordinates.h"
+#include "path/packed.h"
 #include "path/path_finder.h"
 
 namespace zq::path {
@@ -59,6 +65,9 @@ constexpr int kFollowedMax = 2;  // zones followed by their coordinates
 // The largest table laid out by coordinates (entries; each entry's state is
 // indexed once: about 0.15 s on one core for the 3x3x3's seven corners).
 constexpr std::int64_t kFollowedEntries = std::int64_t{1} << 23;
+// Packing a zone's table (packed.h) takes about this long per entry on one
+// core.
+constexpr double kPackSeconds = 1e-9;
 
 // What one iteration shares between its threads.
 struct Shared {
@@ -81,6 +90,8 @@ struct Top {
 
 // Per bounding zone (in the stage's order), its coordinates or nullptr.
 using Followed = std::array<const Coordinates*, kZonesMax>;
+// Per bounding zone (in the stage's order), its packed table or nullptr.
+using Packings = std::array<const PackedTable*, kZonesMax>;
 
 class Walker {
   // The children of one state, made zone by zone (see Begin).
@@ -102,7 +113,7 @@ class Walker {
   };
 
  public:
-  Walker(const Problem& p, const Stage& s, int bound, const Followed& followed = {})
+  Walker(const Problem& p, const Stage& s, int bound, const Followed& followed = {}, const Packings& packings = {})
       : p_(p), s_(s), bound_(bound) {
     frames_ = std::vector<std::array<Frame, kMaxMoves + 1>>(static_cast<std::size_t>(bound) + 2);
     for (int m : s.moves) {
@@ -119,12 +130,18 @@ class Walker {
     std::uint32_t made = 0;
     for (std::size_t b : order) {
       const Zone* z = s.bounds[b];
-      // (The numbers are bytes: in an iteration of 127 moves or more, every
-      // entry is read.)
-      complete_[zones_] = z->complete && bound < 127;
       indexer_[zones_] = &z->indexer;
       zone_[zones_] = z;
       coordinates_[zones_] = followed[b];
+      const PackedTable* packed = followed[b] != nullptr ? &followed[b]->packed : packings[b];
+      if (packed != nullptr && !packed->empty()) {
+        packed_[zones_] = packed->data();
+        shift_[zones_] = packed->shift();
+      }
+      // (The numbers are bytes: in an iteration of 127 moves or more, every
+      // entry is read. A packed table gives a child's Discord only from its
+      // parent's, which must then have been read.)
+      complete_[zones_] = z->complete && bound < 127 && packed_[zones_] == nullptr;
       if (coordinates_[zones_] != nullptr) {  // its cells are made only for the children kept
         slot_[zones_] = followed_++;
         ++zones_;
@@ -320,7 +337,7 @@ class Walker {
       }
       const std::int64_t index = indexer_[z]->Index(c.data());
       f.index[k][z] = index;
-      if (index > 0) __builtin_prefetch(table_[z] + index - 1);
+      if (index > 0) Ask(z, index - 1);
     }
   }
 
@@ -343,7 +360,7 @@ class Walker {
       }
       const std::int64_t index = static_cast<std::int64_t>(a) * c.twists + t;
       f.index[k][z] = index + 1;
-      __builtin_prefetch(table_[z] + index);
+      Ask(z, index);
     }
   }
 
@@ -355,7 +372,10 @@ class Walker {
       for (int i = 0; i < f.count; ++i) {
         const int k = f.live[i];
         const std::int64_t index = f.index[k][z];
-        const int d = index > 0 ? table_[z][index - 1] : -1;
+        const int d = index < 1 ? -1
+                      : packed_[z] != nullptr
+                          ? Unpacked(packed_[z], static_cast<std::uint64_t>(index - 1) >> shift_[z], f.fromMost[z])
+                          : table_[z][index - 1];
         f.most[k][z] = static_cast<std::int8_t>(d);
         f.live[n] = k;
         n += d >= 0 && d <= room;
@@ -385,6 +405,14 @@ class Walker {
     for (int z = 0; z < zones_; ++z)
       table_[z] = coordinates_[z] != nullptr ? coordinates_[z]->table.data()
                                              : zone_[z]->table.data();
+  }
+
+  // Asks for zone z's entry of (0-based) index i, to be read by Advance.
+  void Ask(int z, std::int64_t i) const {
+    if (packed_[z] != nullptr)
+      __builtin_prefetch(packed_[z] + ((static_cast<std::uint64_t>(i) >> shift_[z]) >> 2));
+    else
+      __builtin_prefetch(table_[z] + i);
   }
 
   bool GiveUp(Shared& shared, std::size_t mine) {
@@ -417,6 +445,10 @@ class Walker {
   std::vector<std::uint8_t> cells_[kZonesMax + 1];
   bool complete_[kZonesMax] = {};  // the zone's search enumerated all it could reach
   const std::int8_t* table_[kZonesMax] = {};
+  // A zone's packed table (packed.h), read instead of table_ where it has
+  // one, and how far its index shifts to the packed entry's.
+  const std::uint8_t* packed_[kZonesMax] = {};
+  int shift_[kZonesMax] = {};
   // Per depth, a frame per child kept at the depth above, and one for the
   // walk's first state.
   std::vector<std::array<Frame, kMaxMoves + 1>> frames_;
@@ -440,7 +472,8 @@ enum class Iteration { kFound, kNone, kStopped };
 
 // One iteration of the stage: a path of exactly `bound` moves from `start`.
 Iteration Iterate(const Problem& p, const Stage& s, const State& start, int bound, const Limits& limits,
-                  const Followed& followed, std::atomic<bool>& stop, Clock::time_point deadline,
+                  const Followed& followed, const Packings& packings, std::atomic<bool>& stop,
+                  Clock::time_point deadline,
                   std::vector<int>& path, StageReport& report) {
   if (limits.seconds > 0 && Clock::now() >= deadline) stop.store(true);
   if (stop.load()) return Iteration::kStopped;
@@ -457,7 +490,7 @@ Iteration Iterate(const Problem& p, const Stage& s, const State& start, int boun
   const int depth = tops.empty() ? 0 : static_cast<int>(tops.front().moves.size());
 
   auto work = [&] {
-    Walker w(p, s, bound, followed);
+    Walker w(p, s, bound, followed, packings);
     for (;;) {
       const std::size_t i = shared.next.fetch_add(1);
       if (i >= tops.size() || i > shared.found.load() || stop.load()) break;
@@ -587,9 +620,13 @@ Result FindPath(const Problem& p, const Limits& limits) {
     // least twice as long as the layout takes (the next iteration is then
     // likely to take several times that; the layout makes it about a fifth
     // faster), and no more than half the time a time limit leaves.
+    // The other large tables are packed on the same terms.
     std::vector<std::unique_ptr<Coordinates>> coordinates;
     Followed followed{};
     bool never[kZonesMax] = {};
+    std::vector<std::unique_ptr<PackedTable>> packs;
+    Packings packings{};
+    bool unpacked[kZonesMax] = {};
     for (int bound = std::max(h, 1); !done && bound <= limits.maxLength; ++bound) {
       const Clock::time_point now = Clock::now();
       const double ran = std::chrono::duration<double>(now - stageBegan).count();
@@ -608,7 +645,31 @@ Result FindPath(const Problem& p, const Limits& limits) {
           never[z] = true;
         }
       }
-      const Iteration it = Iterate(p, s, state, bound, limits, followed, stop, deadline, found, report);
+      for (std::size_t z = 0; ran >= limits.followAfter && z < s.bounds.size(); ++z) {
+        if (followed[z] != nullptr || packings[z] != nullptr || unpacked[z]) continue;
+        const Zone& zone = *s.bounds[z];
+        if (zone.table.size() < limits.packFrom || !MovesUndone(p, s, zone)) {
+          unpacked[z] = true;
+          continue;
+        }
+        if (static_cast<double>(zone.table.size()) * kPackSeconds / std::max(limits.threads, 1u) > budget) continue;
+        auto packed = std::make_unique<PackedTable>();
+        // Pairs where the zone's search reached all it could: every state
+        // the stage reaches then has a distance, and where the entries of a
+        // pair differ in the last cell's turn alone, as the 3x3x3 edges' do,
+        // the other entry of its pair has none (Pack checks that).
+        if ((zone.complete && packed->Pack(zone.table.data(), zone.table.size(), true, limits.threads)) ||
+            packed->Pack(zone.table.data(), zone.table.size(), false, limits.threads)) {
+          packings[z] = packed.get();
+          packs.push_back(std::move(packed));
+        } else {
+          unpacked[z] = true;
+        }
+      }
+      report.packed = static_cast<int>(packs.size());
+      for (const auto& c : coordinates) report.packed += !c->packed.empty();
+      const Iteration it =
+          Iterate(p, s, state, bound, limits, followed, packings, stop, deadline, found, report);
       if (it == Iteration::kFound) done = true;
       if (it == Iteration::kStopped) break;
     }

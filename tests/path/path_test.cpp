@@ -5,6 +5,7 @@
 // typed into the dialogue solves every cell.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -336,6 +337,8 @@ void ExpectFollowed(const zq::path::Problem& p, const zq::path::Stage& s, const 
     for (int L = 0; L < cells; ++L) st[static_cast<std::size_t>(L)] = 1;
     std::uint32_t a = 0, t = 0;
     ASSERT_TRUE(c.Of(st, a, t));
+    ASSERT_FALSE(c.packed.empty());
+    int before = 0;
     for (int step = 0; step < 40; ++step) {
       const int m = moves[rng() % moves.size()];
       zq::path::State next;
@@ -348,22 +351,35 @@ void ExpectFollowed(const zq::path::Problem& p, const zq::path::Stage& s, const 
       ASSERT_EQ(a, a2);
       ASSERT_EQ(t, t2);
       ASSERT_EQ(c.table[static_cast<std::size_t>(a) * c.twists + t], z.Discord(st));
+      // Packed, from the Discord before the move.
+      ASSERT_EQ(zq::path::Unpacked(c.packed.data(), static_cast<std::uint64_t>(a) * c.twists + t, before),
+                z.Discord(st));
+      before = z.Discord(st);
     }
   }
 }
 
 // The paths, node counts and children looked at are the same whether a
-// stage follows its zones from the start or never.
-void ExpectTheSamePaths(const zq::path::Problem& p) {
+// stage follows its zones and reads their tables packed from the start, or
+// never; `packed`: how many zones the last stage then reads packed.
+void ExpectTheSamePaths(const zq::path::Problem& p, int packed) {
   for (unsigned threads : {1u, 3u}) {
     zq::path::Limits never, always;
     never.followAfter = 1e9;
     always.followAfter = 0;
+    always.packFrom = 1;
     never.threads = always.threads = threads;
-    const zq::path::Result r1 = zq::path::FindPath(p, never), r2 = zq::path::FindPath(p, always);
+    const zq::path::Result r1 = zq::path::FindPath(p, never);
     ASSERT_EQ(r1.outcome, zq::path::Outcome::kSolved);
+    // No longer than the stages were: a bound that overestimates then ends
+    // the search at once instead of after every length up to 30.
+    always.maxLength = 1;
+    for (const zq::path::StageReport& s : r1.stages) always.maxLength = std::max(always.maxLength, s.length);
+    const zq::path::Result r2 = zq::path::FindPath(p, always);
     ASSERT_EQ(r2.outcome, zq::path::Outcome::kSolved);
     EXPECT_EQ(r1.path, r2.path);
+    EXPECT_EQ(r1.stages.back().packed, 0);
+    EXPECT_EQ(r2.stages.back().packed, packed);
     if (threads == 1) {
       EXPECT_EQ(r1.stages.back().nodes, r2.stages.back().nodes);
       EXPECT_EQ(r1.stages.back().children, r2.stages.back().children);
@@ -416,6 +432,18 @@ TEST_F(PathTest, CoordinatesFollowAZoneAsItsCellsDoAndLeaveThePathsAsTheyWere) {
           << "no time for the layout yet";
       ASSERT_EQ(zq::path::MakeCoordinates(p, s, z, 1, 1e9, 1 << 23, c), zq::path::Followable::kMade);
       ExpectFollowed(p, s, z, c, kMinus, 8, rng);
+      // Packed only where every move can be undone by one of the zone's.
+      EXPECT_TRUE(zq::path::MovesUndone(p, s, z));
+      zq::path::Stage oneWay = s;
+      oneWay.moves = {1, 5, 9};
+      zq::path::Zone& own = *p.zones[0];
+      const std::vector<int> kept = own.moves;
+      own.moves = oneWay.moves;
+      EXPECT_FALSE(zq::path::MovesUndone(p, oneWay, own)) << "quarter turns one way only";
+      zq::path::Coordinates unpacked;
+      EXPECT_EQ(zq::path::MakeCoordinates(p, oneWay, own, 1, 1e9, 1 << 23, unpacked), zq::path::Followable::kMade);
+      EXPECT_TRUE(unpacked.packed.empty());
+      own.moves = kept;
       zq::path::State outside{};
       for (int L = 0; L < 8; ++L) outside[static_cast<std::size_t>(L)] = 1;
       outside[0] = static_cast<std::uint8_t>(AttitudeTo(1, 8));  // corner 1 where the fixed corner is
@@ -424,9 +452,30 @@ TEST_F(PathTest, CoordinatesFollowAZoneAsItsCellsDoAndLeaveThePathsAsTheyWere) {
       outside[0] = static_cast<std::uint8_t>(AttitudeTo(1, 1));  // corner 1 turned in its place
       EXPECT_FALSE(c.Of(outside, a, t)) << "its turns no longer add up to 0";
     }
-    ExpectTheSamePaths(p);
+    ExpectTheSamePaths(p, 1);
     fs::current_path(home);
   }
+}
+
+// Zones that cannot be followed by coordinates (corners the moves carry
+// elsewhere, some of the edges) are read packed, with the same paths.
+TEST_F(PathTest, PackedTablesLeaveThePathsAsTheyWere) {
+  const fs::path home = fs::current_path();
+  struct Back {
+    fs::path to;
+    ~Back() { fs::current_path(to); }
+  } back{home};
+  TempDir dir;
+  MakeSolverFolder(dir, Zones(),
+                   {3, Apply(Solved(20), {1, 5, 10, 13, 6, 17, 2, 9, 15, 5, 10, 1}),
+                    {"Quad", "Front", "Back", "EdgesA", "EdgesB"}});
+  fs::current_path(dir.path());
+  zq::path::Problem p;
+  std::string why;
+  ASSERT_TRUE(zq::path::LoadProblem(p, why)) << why;
+  ASSERT_EQ(p.stages.size(), 2u);
+  ASSERT_EQ(p.stages[1].bounds.size(), 4u);
+  ExpectTheSamePaths(p, 4);
 }
 
 // A table of at least kCopiedBytes is read, once its copy on 2 MB pages is
