@@ -299,7 +299,7 @@ Followable MakeCoordinates(const Problem& p, const Stage& s, const Zone& z, unsi
   }
   fill();
   for (std::thread& t : pool) t.join();
-  if (MovesUndone(p, s, z)) c.packed.Pack(c.table.data(), static_cast<std::int64_t>(c.table.size()), false, threads);
+  if (MovesUndone(p, s, z)) c.packed.Pack(c.table.data(), static_cast<std::int64_t>(c.table.size()), 1, 1, threads);
   return Followable::kMade;
 }
 

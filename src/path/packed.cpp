@@ -21,47 +21,59 @@ constexpr Codes kCodes{};
 
 }  // namespace
 
-bool PackedTable::Pack(const std::int8_t* table, std::int64_t entries, bool pairs, unsigned threads) {
+bool PackedTable::Pack(const std::int8_t* table, std::int64_t entries, std::uint64_t weight, std::uint32_t size,
+                       unsigned threads) {
   bytes_.Release();
-  if (entries < 1 || (pairs && entries % 2 != 0)) return false;
-  const int shift = pairs ? 1 : 0;
-  const std::int64_t packed = entries >> shift;
-  const std::int64_t count = (packed + 3) / 4;
+  if (entries < 1 || entries >= (std::int64_t{1} << 32) || weight < 1 || size < 1) return false;
+  const std::uint64_t span = weight * size;
+  if (static_cast<std::uint64_t>(entries) % span != 0) return false;
+  const std::uint64_t packed = static_cast<std::uint64_t>(entries) / size;
+  const std::uint64_t count = (packed + 3) / 4;
   if (!bytes_.Allocate(static_cast<std::size_t>(count))) return false;
   std::uint8_t* out = bytes_.data();
-  std::atomic<bool> twice{false};  // a pair with two distances
+  std::atomic<bool> twice{false};  // a group with two distances
 
-  // Slices of whole bytes, one thread each.
-  auto pack = [&](std::int64_t from, std::int64_t to) {
-    bool both = false;
-    for (std::int64_t b = from; b < to; ++b) {
+  // Slices of whole bytes, one thread each. Group j's first entry is
+  // (j / weight) * span + j % weight, and the others follow `weight` apart.
+  auto pack = [&](std::uint64_t from, std::uint64_t to) {
+    std::uint64_t j = from * 4;
+    std::uint64_t within = j % weight, first = j / weight * span + within;
+    for (std::uint64_t b = from; b < to; ++b) {
+      if ((b & 4095) == 0 && twice.load(std::memory_order_relaxed)) return;
       unsigned byte = 0;
-      for (int k = 0; k < 4; ++k) {
-        const std::int64_t i = b * 4 + k;
+      for (unsigned k = 0; k < 4; ++k, ++j) {
         int d = -1;
-        if (i < packed) {
-          if (pairs) {
-            const int first = table[2 * i], second = table[2 * i + 1];
-            both |= first >= 0 && second >= 0;
-            d = std::max(first, second);
+        if (j < packed) {
+          int reached = 0;
+          for (std::uint64_t e = first, n = 0; n < size; ++n, e += weight) {
+            const int v = table[e];
+            reached += v >= 0;
+            d = std::max(d, v);
+          }
+          if (reached > 1) {
+            twice.store(true, std::memory_order_relaxed);
+            return;
+          }
+          if (++within == weight) {
+            within = 0;
+            first += span - weight + 1;
           } else {
-            d = table[i];
+            ++first;
           }
         }
         byte |= static_cast<unsigned>(kCodes.of[static_cast<std::uint8_t>(d)]) << (2 * k);
       }
       out[b] = static_cast<std::uint8_t>(byte);
     }
-    if (both) twice.store(true, std::memory_order_relaxed);
   };
-  const std::int64_t slices = std::clamp<std::int64_t>(threads, 1, std::max<std::int64_t>(count / 4096, 1));
+  const std::uint64_t slices = std::clamp<std::uint64_t>(threads, 1, std::max<std::uint64_t>(count / 4096, 1));
   std::vector<std::thread> pool;
-  for (std::int64_t k = 1; k < slices; ++k) {
+  for (std::uint64_t k = 1; k < slices; ++k) {
     try {
       pool.emplace_back(pack, count * k / slices, count * (k + 1) / slices);
     } catch (const std::system_error&) {
       // This thread packs what the missing ones would have.
-      for (std::int64_t rest = k; rest < slices; ++rest) pack(count * rest / slices, count * (rest + 1) / slices);
+      for (std::uint64_t rest = k; rest < slices; ++rest) pack(count * rest / slices, count * (rest + 1) / slices);
       break;
     }
   }
@@ -71,7 +83,11 @@ bool PackedTable::Pack(const std::int8_t* table, std::int64_t entries, bool pair
     bytes_.Release();
     return false;
   }
-  shift_ = shift;
+  weight_ = weight;
+  size_ = size;
+  span_ = span;
+  spanInverse_ = Inverse(span);
+  weightInverse_ = Inverse(weight);
   return true;
 }
 

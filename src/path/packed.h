@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "emulator/wide_int.h"
 #include "path/path_finder.h"
 #include "workout/big_array.h"
 
@@ -21,20 +22,41 @@ namespace zq::path {
 
 class PackedTable {
  public:
-  // Packs the `entries` distances of `table` (-1 where there is none). With
-  // `pairs`, packed entry i stands for the entries 2i and 2i + 1 of which at
-  // most one has a distance: false, and nothing kept, when a pair has two or
-  // `entries` is odd (and when the memory cannot be had).
-  bool Pack(const std::int8_t* table, std::int64_t entries, bool pairs, unsigned threads);
+  // Packs the `entries` distances of `table` (-1 where there is none), in
+  // groups of `size` entries: those that differ only in the digit of weight
+  // `weight` (in a zone's index, the digit of one cell). Packed entry j
+  // stands for group j, the entries ((j / weight) * size + k) * weight +
+  // j % weight for k < size, of which at most one may have a distance. False,
+  // and nothing kept, when a group has two, when `entries` is not a multiple
+  // of weight * size or not below 2^32, or when the memory cannot be had.
+  // Groups of size 1 pack every table.
+  bool Pack(const std::int8_t* table, std::int64_t entries, std::uint64_t weight, std::uint32_t size,
+            unsigned threads);
 
   const std::uint8_t* data() const { return bytes_.data(); }
-  // Packed entry i stands for entries (i << shift) .. ((i + 1) << shift) - 1.
-  int shift() const { return shift_; }
   bool empty() const { return bytes_.empty(); }
+  std::uint32_t groupSize() const { return size_; }
+
+  // The packed entry that (0-based) entry i of the table is in.
+  std::uint64_t EntryOf(std::uint64_t i) const {
+    if (span_ == 1) return i;
+    const std::uint64_t group = Quotient(i, spanInverse_);
+    if (weight_ == 1) return group;
+    const std::uint64_t within = i - group * span_;  // below span_
+    return group * weight_ + within - Quotient(within, weightInverse_) * weight_;
+  }
 
  private:
+  // i / d for i and d (at least 2) below 2^32, from inverse = 2^64 / d
+  // rounded up: a multiplication instead of a division.
+  static std::uint64_t Quotient(std::uint64_t i, std::uint64_t inverse) {
+    return static_cast<std::uint64_t>((static_cast<WideU>(inverse) * i) >> 64);
+  }
+  static std::uint64_t Inverse(std::uint64_t d) { return d < 2 ? 0 : ~std::uint64_t{0} / d + 1; }
+
   BigArray<std::uint8_t> bytes_;
-  int shift_ = 0;
+  std::uint64_t weight_ = 1, span_ = 1, spanInverse_ = 0, weightInverse_ = 0;
+  std::uint32_t size_ = 1;
 };
 
 // The Discord of packed entry i when the parent's Discord is `parent`: -1

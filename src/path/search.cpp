@@ -106,6 +106,7 @@ class Walker {
     int live[kMaxMoves];  // the children still in, in move order
     int count;            // how many
     unsigned read;        // the zones whose entries the children need read (bit z)
+    // Per child and zone, what Advance reads, plus 1 (see Ask); 0 for none.
     std::int64_t index[kMaxMoves][kZonesMax];
     // Per child and zone, a number its Discord does not exceed: the Discord
     // where it was read (after Keep), else the parent's number plus one.
@@ -136,7 +137,7 @@ class Walker {
       const PackedTable* packed = followed[b] != nullptr ? &followed[b]->packed : packings[b];
       if (packed != nullptr && !packed->empty()) {
         packed_[zones_] = packed->data();
-        shift_[zones_] = packed->shift();
+        packing_[zones_] = packed;
       }
       // (The numbers are bytes: in an iteration of 127 moves or more, every
       // entry is read. A packed table gives a child's Discord only from its
@@ -336,8 +337,7 @@ class Walker {
         continue;
       }
       const std::int64_t index = indexer_[z]->Index(c.data());
-      f.index[k][z] = index;
-      if (index > 0) Ask(z, index - 1);
+      f.index[k][z] = index > 0 ? Ask(z, index - 1) : 0;
     }
   }
 
@@ -358,9 +358,7 @@ class Walker {
         f.most[k][z] = static_cast<std::int8_t>(f.fromMost[z] + 1);
         continue;
       }
-      const std::int64_t index = static_cast<std::int64_t>(a) * c.twists + t;
-      f.index[k][z] = index + 1;
-      Ask(z, index);
+      f.index[k][z] = Ask(z, static_cast<std::int64_t>(a) * c.twists + t);
     }
   }
 
@@ -373,9 +371,8 @@ class Walker {
         const int k = f.live[i];
         const std::int64_t index = f.index[k][z];
         const int d = index < 1 ? -1
-                      : packed_[z] != nullptr
-                          ? Unpacked(packed_[z], static_cast<std::uint64_t>(index - 1) >> shift_[z], f.fromMost[z])
-                          : table_[z][index - 1];
+                      : packed_[z] != nullptr ? Unpacked(packed_[z], static_cast<std::uint64_t>(index - 1), f.fromMost[z])
+                                              : table_[z][index - 1];
         f.most[k][z] = static_cast<std::int8_t>(d);
         f.live[n] = k;
         n += d >= 0 && d <= room;
@@ -407,12 +404,18 @@ class Walker {
                                              : zone_[z]->table.data();
   }
 
-  // Asks for zone z's entry of (0-based) index i, to be read by Advance.
-  void Ask(int z, std::int64_t i) const {
-    if (packed_[z] != nullptr)
-      __builtin_prefetch(packed_[z] + ((static_cast<std::uint64_t>(i) >> shift_[z]) >> 2));
-    else
-      __builtin_prefetch(table_[z] + i);
+  // Asks for zone z's entry of (0-based) index i, to be read by Advance;
+  // gives what Advance reads, plus 1: the index, or in a packed table the
+  // packed entry. (The packed entry is worked out once, here: with its
+  // reckoning inside the request's address, GCC 12 left the requests out.)
+  std::int64_t Ask(int z, std::int64_t i) const {
+    if (packed_[z] != nullptr) {
+      const std::uint64_t entry = packing_[z]->EntryOf(static_cast<std::uint64_t>(i));
+      __builtin_prefetch(packed_[z] + (entry >> 2));
+      return static_cast<std::int64_t>(entry) + 1;
+    }
+    __builtin_prefetch(table_[z] + i);
+    return i + 1;
   }
 
   bool GiveUp(Shared& shared, std::size_t mine) {
@@ -446,9 +449,9 @@ class Walker {
   bool complete_[kZonesMax] = {};  // the zone's search enumerated all it could reach
   const std::int8_t* table_[kZonesMax] = {};
   // A zone's packed table (packed.h), read instead of table_ where it has
-  // one, and how far its index shifts to the packed entry's.
+  // one.
   const std::uint8_t* packed_[kZonesMax] = {};
-  int shift_[kZonesMax] = {};
+  const PackedTable* packing_[kZonesMax] = {};
   // Per depth, a frame per child kept at the depth above, and one for the
   // walk's first state.
   std::vector<std::array<Frame, kMaxMoves + 1>> frames_;
@@ -575,6 +578,40 @@ std::string MaskNeverPasses(const Problem& p, const Stage& s, const State& state
   return "";
 }
 
+namespace {
+
+// Packs a zone's table, in groups where it can (packed.h). Where the zone's
+// search reached all it could, every state the stage reaches has a distance;
+// and where the moves keep the sum of the turns, the turn of a kind's last
+// cell in the zone's order follows from the others' (when the zone holds
+// every cell of that kind they move, as the 3x3x3's seven corners or nine
+// edges): of the entries that differ in that cell's turn alone, only the one
+// with the right turn has a distance. Pack checks that, and the table packs
+// to a third (corners) or a half (edges) of the entries. The last corner is
+// tried first, then the last edge (a cell of home location 9..20).
+bool PackZone(const Zone& zone, unsigned threads, PackedTable& out) {
+  const ZoneIndexer& x = zone.indexer;
+  const std::int64_t entries = zone.table.size();
+  if (zone.complete && x.FixedRadices() && x.Size() == entries) {
+    const std::vector<int>& homes = x.Homes();
+    for (const bool corner : {true, false}) {
+      for (std::size_t n = homes.size(); n-- > 0;) {
+        if ((homes[n] <= 8) != corner) continue;
+        const std::uint32_t turns = corner ? 3 : 2;
+        // The cell's digit counts its turns in its last place (the radix)
+        // one after the other, when they are its lowest ones.
+        if (static_cast<std::uint32_t>(x.Radix(n)) == turns &&
+            out.Pack(zone.table.data(), entries, x.Weight(n), turns, threads))
+          return true;
+        break;
+      }
+    }
+  }
+  return out.Pack(zone.table.data(), entries, 1, 1, threads);
+}
+
+}  // namespace
+
 Result FindPath(const Problem& p, const Limits& limits) {
   Result r;
   const Clock::time_point began = Clock::now();
@@ -654,12 +691,7 @@ Result FindPath(const Problem& p, const Limits& limits) {
         }
         if (static_cast<double>(zone.table.size()) * kPackSeconds / std::max(limits.threads, 1u) > budget) continue;
         auto packed = std::make_unique<PackedTable>();
-        // Pairs where the zone's search reached all it could: every state
-        // the stage reaches then has a distance, and where the entries of a
-        // pair differ in the last cell's turn alone, as the 3x3x3 edges' do,
-        // the other entry of its pair has none (Pack checks that).
-        if ((zone.complete && packed->Pack(zone.table.data(), zone.table.size(), true, limits.threads)) ||
-            packed->Pack(zone.table.data(), zone.table.size(), false, limits.threads)) {
+        if (PackZone(zone, limits.threads, *packed)) {
           packings[z] = packed.get();
           packs.push_back(std::move(packed));
         } else {

@@ -146,6 +146,7 @@ bool ZoneIndexer::Prepare(const EinRecord& zone, std::string& why) {
   Wide fixedProduct = 1;
   for (std::size_t n = cells_.size(); n-- > 0;) {
     cells_[n].weight = weight;
+    cells_[n].radix = radix[n];
     weight *= static_cast<std::uint64_t>(radix[n] > 0 ? radix[n] : 0);
     fixedProduct *= radix[n];
   }

@@ -69,6 +69,14 @@ class ZoneIndexer {
   // The zone's home locations, in the zone's cell order.
   const std::vector<int>& Homes() const { return homes_; }
 
+  // Where the radices do not depend on the state, the index less 1 is a
+  // number whose digits are the cells', the first cell's the most
+  // significant: cell n (0-based, in the zone's order) has this radix and
+  // weight. False when they depend on the state.
+  bool FixedRadices() const { return fixed_; }
+  std::int32_t Radix(std::size_t n) const { return cells_[n].radix; }
+  std::uint64_t Weight(std::size_t n) const { return cells_[n].weight; }
+
  private:
   struct Cell {
     std::uint8_t home = 0;       // home location 1..20
@@ -76,6 +84,7 @@ class ZoneIndexer {
     bool corners = false, middle = false, last = false;  // which chunks of locations block it
     std::uint8_t location[25] = {};  // location under each attitude 1..24
     std::uint64_t weight = 1;    // product of the later cells' radices
+    std::int32_t radix = 1;      // its radix, where the radices are fixed
     // Attitudes blocked by the taken locations, one table per chunk of the
     // taken set: locations 1..8, 9..16 and 17..20 (bit a-1 for attitude a).
     std::uint32_t blockedByCorners[256] = {};
