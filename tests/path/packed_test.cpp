@@ -51,15 +51,15 @@ TEST(PackedTableTest, EveryEntryComesBackFromItsParentsDiscord) {
 }
 
 // Groups of entries that differ in one digit: a cell's turn in its last place,
-// the lowest digit (the 3x3x3 edges: pairs) or one above it (corners 1..7
-// and an edge: threes, 18 apart).
+// the lowest digit (the 3x3x3 edges: pairs; corners: threes) or one above it
+// (corners 1..7 and an edge: threes, 18 apart).
 TEST(PackedTableTest, GroupsPackOnlyWhereOneEntryOfEachHasADistance) {
   struct Shape {
     std::uint64_t weight;
     std::uint32_t size;
   };
   std::mt19937 rng(5);
-  for (const Shape shape : {Shape{1, 2}, Shape{18, 3}, Shape{5, 4}}) {
+  for (const Shape shape : {Shape{1, 2}, Shape{1, 3}, Shape{1, 5}, Shape{18, 3}, Shape{5, 4}}) {
     const std::int64_t groups = static_cast<std::int64_t>(shape.weight) * (4 * 4096 * 3 + 3);
     const std::int64_t entries = groups * shape.size;
     const std::vector<std::int8_t> reached = Distances(groups, rng);
