@@ -84,7 +84,6 @@ bool PackedTable::Pack(const std::int8_t* table, std::int64_t entries, std::uint
     return false;
   }
   weight_ = weight;
-  size_ = size;
   span_ = span;
   spanInverse_ = Inverse(span);
   weightInverse_ = Inverse(weight);
@@ -94,6 +93,7 @@ bool PackedTable::Pack(const std::int8_t* table, std::int64_t entries, std::uint
 bool MovesUndone(const Problem& p, const Stage& s, const Zone& z) {
   const std::vector<int>& homes = z.indexer.Homes();
   for (int m : s.moves) {
+    if (m < 0 || m > 18) return false;
     bool undone = false;
     for (int back : z.moves) {
       if (back < 0 || back > 18) continue;

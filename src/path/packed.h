@@ -6,8 +6,9 @@
 // fewest moves from the seed over those moves). A child's Discord is then the
 // one of its parent's d - 1, d, d + 1 whose remainder its two bits give, as
 // long as the parent's own Discord is known exactly. Four entries share a
-// byte, so a table of many megabytes shrinks to a quarter, and to an eighth
-// where only one entry of each pair can be reached: the edges of the 3x3x3's
+// byte, so a table of many megabytes shrinks to a quarter; and where only one
+// entry of each group of two or three can have a distance (the cell whose
+// turn the others fix), a group packs as one entry: the edges of the 3x3x3's
 // "-" moves fit in 23 MB instead of 186 MB, a size the processor's caches can
 // hold, and the reads that waited on memory become reads from the cache.
 #pragma once
@@ -35,7 +36,6 @@ class PackedTable {
 
   const std::uint8_t* data() const { return bytes_.data(); }
   bool empty() const { return bytes_.empty(); }
-  std::uint32_t groupSize() const { return size_; }
 
   // The packed entry that (0-based) entry i of the table is in.
   std::uint64_t EntryOf(std::uint64_t i) const {
@@ -56,7 +56,6 @@ class PackedTable {
 
   BigArray<std::uint8_t> bytes_;
   std::uint64_t weight_ = 1, span_ = 1, spanInverse_ = 0, weightInverse_ = 0;
-  std::uint32_t size_ = 1;
 };
 
 // The Discord of packed entry i when the parent's Discord is `parent`: -1
