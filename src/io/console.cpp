@@ -2,6 +2,7 @@
 // something needs attention or ends it.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -23,6 +24,10 @@ struct RunEnd {
 };
 RunEnd gRunEnd;
 
+// The program's name and ": ", NUL-terminated: a signal handler reads it as
+// it stands, so it is a fixed buffer, written only before the run starts.
+char gPrefix[34] = "zq-rc: ";
+
 [[noreturn]] void EndProcess(int code) {
   if (ExitingNow()) ::_exit(code);  // already inside the exit flush
   std::exit(code);
@@ -32,10 +37,20 @@ RunEnd gRunEnd;
 
 bool EndingNow() { return gRunEnd.ending; }
 
+void SetProgramName(std::string_view name) {
+  const std::size_t n = std::min(name.size(), sizeof gPrefix - 3);
+  std::memcpy(gPrefix, name.data(), n);
+  gPrefix[n] = ':';
+  gPrefix[n + 1] = ' ';
+  gPrefix[n + 2] = '\0';
+}
+
+const char* DiagnosticPrefix() { return gPrefix; }
+
 std::string SystemError(int err) { return std::strerror(err); }
 
 std::string FailureLine(std::string_view operation, int unit, std::string_view file, std::string_view detail) {
-  std::string line = "zq-rc: ";
+  std::string line = DiagnosticPrefix();
   line += operation;
   line += " failed on unit ";
   line += std::to_string(unit);
@@ -79,7 +94,7 @@ void FailLine(const std::string& line) {
 }
 
 void ErrorLine(std::string_view text) {
-  std::string line = "zq-rc: ";
+  std::string line = DiagnosticPrefix();
   line += text;
   line += '\n';
   ErrorRaw(line);
@@ -112,10 +127,14 @@ void Pause(std::string_view text) {
   std::string line(text);
   line += '\n';
   ConsoleRaw(line);
-  // One line of input is taken and dropped; at the end of the input (or on a
+  // One line of input is taken and dropped (a line past the line limit is
+  // still one answer: its rest goes too); at the end of the input (or on a
   // console that cannot be read) the run simply goes on.
   IoStatus st;
-  ReadLine(kConsoleIn, line, &st);
+  if (!ReadLine(kConsoleIn, line, &st) && st.overlong) {
+    IoStatus rest;
+    ReadLine(kConsoleIn, line, &rest);
+  }
 }
 
 // A run that ends on a stop or a fault: the stop routine hears of it first;
@@ -144,6 +163,9 @@ void Stop(std::string_view text, int exit_code) {
     std::string line(text);
     line += '\n';
     ConsoleRaw(line);
+    // The console line stays as it is; a script that reads only the error
+    // stream learns from the same words why the run ended.
+    ErrorLine(text.empty() ? std::string_view("the run stopped") : text);
   });
 }
 

@@ -15,7 +15,8 @@
 // the unit and the file, and a non-zero exit status.
 //
 // Standard output carries the run's own console lines only; every line of the
-// program's own diagnostics goes to standard error, once, starting "zq-rc: ".
+// program's own diagnostics goes to standard error, once, starting with the
+// program's name ("zq-rc: ", "zq-path: ": see SetProgramName).
 #pragma once
 
 #include <cstddef>
@@ -67,6 +68,7 @@ struct Item {
 struct IoStatus {
   bool failed = false;
   bool eof = false;        // the failure was the end of the file or of the input
+  bool overlong = false;   // the failure was a line running on past the line limit
   std::string message;     // what went wrong, for a caller that wants to show it
   // Text input: where the fault is (or, after a read that worked, where its
   // last value began), from 1; 0 when not known. `reason` is the message
@@ -164,7 +166,9 @@ void StartWriteBack(int unit);
 bool SkipLines(int unit, std::string_view layout, IoStatus* st = nullptr);
 
 // One line of text from a sequential unit (5: the console), without its line end
-// (a carriage return before the line feed is dropped).
+// (a carriage return before the line feed is dropped). A line longer than 1 MiB
+// keeps its first MiB. A line that runs on past 64 MiB is a read failure
+// (st->overlong) that leaves the rest of that line to the next read.
 bool ReadLine(int unit, std::string& line, IoStatus* st = nullptr);
 
 // Where a sequential unit's reading stands: the number of lines read so far
@@ -233,13 +237,23 @@ bool WriteRecords(int unit, std::int64_t first, std::span<const std::uint8_t> by
 bool ReadRecords(int unit, std::int64_t first, std::span<std::uint8_t> bytes,
                  IoStatus* st = nullptr);
 
+// ---------------------------------------------------------------- the program's name
+// Every diagnostic line begins with the name of the program that says it and
+// ": ". Set once, at the top of main, before any thread starts or any signal
+// can arrive; "zq-rc" unless set. A name longer than 31 characters is cut.
+void SetProgramName(std::string_view name);
+// The name and ": " ("zq-rc: "), from a fixed buffer: safe in a signal handler.
+const char* DiagnosticPrefix();
+
 // ---------------------------------------------------------------- pause and stop
 // Shows the text on the console as one line and waits for one line of console
 // input. At the end of the input the run simply goes on.
 void Pause(std::string_view text);
 
 // Shows the text on the console as one line and ends the run at once with a
-// non-zero exit status (open files are flushed and closed).
+// non-zero exit status (open files are flushed and closed). The text is said
+// on standard error too, as a diagnostic line, where a script looks for why a
+// run ended.
 [[noreturn]] void Stop(std::string_view text, int exit_code = 1);
 
 // The routine that ends the run on a stop or a failure, replaceable: a harness
@@ -251,7 +265,7 @@ using StopRoutine = void (*)(int exit_code, std::string_view line);
 void SetStopRoutine(StopRoutine routine);
 
 // Ends the run on a data file that cannot be used (exit status 1): one line
-// "zq-rc: <file>, <where>: <what>" on standard error, then, when `at` names a line, its number and its
+// "<program>: <file>, <where>: <what>" on standard error, then, when `at` names a line, its number and its
 // text as read ("; line 12: ..."), cut after 80 characters.
 [[noreturn]] void DataFault(std::string_view file, std::string_view where, std::string_view what,
                             const LinePlace* at = nullptr);
@@ -262,7 +276,7 @@ void SetStopRoutine(StopRoutine routine);
 [[noreturn]] void Fail(std::string_view operation, int unit, std::string_view detail = {});
 
 // Ends the run on a fault the program finds itself (a data file it cannot use,
-// a configuration no job can run): "zq-rc: " and `what` on standard error,
+// a configuration no job can run): the program's prefix and `what` on standard error,
 // then `exit_code`. Open files are flushed and closed as by Stop.
 [[noreturn]] void Abort(std::string_view what, int exit_code = 1);
 
@@ -270,7 +284,8 @@ void SetStopRoutine(StopRoutine routine);
 inline constexpr char kDataFileHint[] =
     " (the run's folder needs the four Data-*.txt files of the project's data/ folder)";
 
-// One line on standard error, "zq-rc: " and `text`; the run goes on.
+// One line on standard error, the program's prefix ("zq-rc: ") and `text`; the
+// run goes on.
 void ErrorLine(std::string_view text);
 
 // Little-endian packing helpers for record items: bytes are moved, never cast.

@@ -357,7 +357,7 @@ const Layout& GetLayout(std::string_view text) {
   auto layout = std::make_unique<Layout>();
   std::string error;
   if (!ParseLayout(text, *layout, error)) {
-    FailLine("zq-rc: malformed layout \"" + std::string(text) + "\": " + error);
+    FailLine(DiagnosticPrefix() + ("malformed layout \"" + std::string(text) + "\": " + error));
   }
   const Layout* made = layout.get();
   c.map.emplace(std::string(text), std::move(layout));

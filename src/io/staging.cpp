@@ -75,6 +75,11 @@ struct SafeLine {
   void Add(const char* s) {
     while (*s != '\0' && n + 1 < sizeof text) text[n++] = *s++;
   }
+  // A new diagnostic line: the program's name, then `s`.
+  void Start(const char* s) {
+    Add(DiagnosticPrefix());
+    Add(s);
+  }
   void Emit() {
     Add("\n");
     std::size_t done = 0;
@@ -105,7 +110,7 @@ void DropLock() {
 void Discard(bool interrupted) {
   SafeLine line;
   if (interrupted) {
-    line.Add("zq-rc: interrupted");
+    line.Start("interrupted");
     line.Emit();
   }
   if (!Mine(gStaging.owner)) return;
@@ -116,7 +121,11 @@ void Discard(bool interrupted) {
     if (e.state != kStaged) continue;
     ::unlink(e.temp_name);
     e.state = kDeclared;
-    line.Add(removed ? ", " : "zq-rc: removed the unfinished ");
+    if (removed) {
+      line.Add(", ");
+    } else {
+      line.Start("removed the unfinished ");
+    }
     line.Add(e.temp_name);
     removed = true;
   }
@@ -126,7 +135,11 @@ void Discard(bool interrupted) {
   for (int i = 0; i < count; ++i) {
     const StagedEntry& e = gStaging.files[i];
     if (e.state == kCommitted || ::access(e.final_name, F_OK) != 0) continue;
-    line.Add(any ? ", " : "zq-rc: left as an earlier run wrote them: ");
+    if (any) {
+      line.Add(", ");
+    } else {
+      line.Start("left as an earlier run wrote them: ");
+    }
     line.Add(e.final_name);
     any = true;
   }
@@ -135,13 +148,17 @@ void Discard(bool interrupted) {
   for (int i = 0; i < count; ++i) {
     const StagedEntry& e = gStaging.files[i];
     if (e.state != kCommitted) continue;
-    line.Add(committed ? ", " : "zq-rc: put in place by this run: ");
+    if (committed) {
+      line.Add(", ");
+    } else {
+      line.Start("put in place by this run: ");
+    }
     line.Add(e.final_name);
     committed = true;
   }
   if (committed) line.Emit();
   if (!any && !committed) {
-    line.Add("zq-rc: no result file of this set is left");
+    line.Start("no result file of this set is left");
     line.Emit();
   }
 }
@@ -190,7 +207,7 @@ StagedEntry& Declare(std::string_view final_name) {
   if (StagedEntry* e = Find(final_name)) return *e;
   if (gStaging.count >= kMaxFiles) Fail("open", 0, "more than 16 result files staged at once");
   if (final_name.size() + kPartSuffix.size() >= kMaxName)
-    FailLine("zq-rc: the result file name " + std::string(final_name.substr(0, 80)) + "... is too long");
+    FailLine(DiagnosticPrefix() + ("the result file name " + std::string(final_name.substr(0, 80)) + "... is too long"));
   StagedEntry& e = gStaging.files[gStaging.count];
   std::memcpy(e.final_name, final_name.data(), final_name.size());
   e.final_name[final_name.size()] = '\0';
@@ -239,7 +256,7 @@ bool CommitFailure(IoStatus* st, const char* file, const std::string& what, cons
     st->message = detail;
     return false;
   }
-  FailLine("zq-rc: putting the result files in place failed: " + detail);
+  FailLine(DiagnosticPrefix() + ("putting the result files in place failed: " + detail));
 }
 
 }  // namespace
@@ -317,7 +334,7 @@ bool LockNameRoot(std::string_view root, std::string& why) {
     const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
       const std::string err = SystemError(errno);
-      ErrorRaw("zq-rc: no lock on the name root (" + name + ": " + err + "); going on without one\n");
+      ErrorLine("no lock on the name root (" + name + ": " + err + "); going on without one");
       return true;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -329,7 +346,7 @@ bool LockNameRoot(std::string_view root, std::string& why) {
               "; this run stops without touching its files";
         return false;
       }
-      ErrorRaw("zq-rc: no lock on the name root (" + name + ": " + SystemError(e) + "); going on without one\n");
+      ErrorLine("no lock on the name root (" + name + ": " + SystemError(e) + "); going on without one");
       return true;
     }
     // The holder before us may have removed the file after we opened it:

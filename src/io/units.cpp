@@ -341,9 +341,11 @@ bool ReadLine(int unit, std::string& line, IoStatus* st) {
     length += take;
     if (length > kLineLimit) {
       u->in_pos += take;
-      return Refuse(st, "read", unit, u->name,
-                    "line " + std::to_string(u->lines_read + 1) + " runs on past " + std::to_string(kLineLimit) +
-                        " characters");
+      Refuse(st, "read", unit, u->name,
+             "line " + std::to_string(u->lines_read + 1) + " runs on past " + std::to_string(kLineLimit) +
+                 " characters");
+      if (st != nullptr) st->overlong = true;  // without st, Refuse has ended the run
+      return false;
     }
     const std::size_t room = kMaxLine - line.size();
     if (take > room) cut = true;

@@ -95,7 +95,7 @@ void ErrorRaw(std::string_view text);
 bool Refuse(IoStatus* st, std::string_view operation, int unit, std::string_view file,
             std::string_view detail, bool eof = false);
 
-// The error-stream line of a failure on a unit: "zq-rc: <operation> failed on unit
+// The error-stream line of a failure on a unit: "<program>: <operation> failed on unit
 // <n> (<file>): <detail>".
 std::string FailureLine(std::string_view operation, int unit, std::string_view file,
                         std::string_view detail);

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "io/io.h"
 #include "path/path_finder.h"
 #include "services/threads.h"
 
@@ -96,6 +97,7 @@ void PrintLine(const std::vector<int>& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zq::io::SetProgramName("zq-path");
   std::atexit(EndAsBadInput);
   zq::path::Limits limits;
   for (int k = 1; k < argc; ++k) {

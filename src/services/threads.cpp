@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "io/io.h"
+
 namespace zq {
 
 bool ParseThreadCount(const char* text, unsigned& count, std::string& why) {
@@ -57,7 +59,7 @@ bool CheckThreadSetting(std::string& message) {
   unsigned count = 0;
   std::string why;
   if (ParseThreadCount(text, count, why)) return true;
-  message = "zq-rc: ZQ_THREADS=\"" + std::string(text) + "\" is refused: " + why +
+  message = io::DiagnosticPrefix() + ("ZQ_THREADS=\"" + std::string(text) + "\" is refused: " + why) +
             " (use 0 or leave it unset for every core, or a count from 1 to " +
             std::to_string(kMaxThreads) + ")";
   return false;

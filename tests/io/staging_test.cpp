@@ -3,6 +3,7 @@
 // run back to the caller.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -101,6 +102,22 @@ TEST_F(Staging, TheLockOfANameRootIsHeldOncePerRoot) {
         std::_Exit(zq::io::LockNameRoot("Other", w) ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
+}
+
+// What a stopped run says of its files, from the signal handler too, begins
+// with the name of the program that stopped.
+TEST_F(Staging, WhatAStoppedRunLeavesIsSaidUnderTheProgramsName) {
+  EXPECT_EXIT(
+      {
+        zq::io::SetProgramName("zq-path");
+        zq::io::InstallStopSignals();
+        WriteFile(zq::io::StageFile("R-Dis.bim"), "half a table");
+        std::raise(SIGTERM);
+      },
+      testing::ExitedWithCode(128 + SIGTERM),
+      "^zq-path: interrupted\nzq-path: removed the unfinished R-Dis\\.bim\\.part\n"
+      "zq-path: no result file of this set is left\n$");
+  EXPECT_FALSE(fs::exists("R-Dis.bim.part"));
 }
 
 struct StopSeen {

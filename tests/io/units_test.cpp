@@ -258,9 +258,37 @@ TEST(ConsoleDeathTest, StopFlushesFilesAndShowsItsText) {
         Write(kConsoleOut, "('*',\\)");
         Stop("@L229");
       },
-      testing::ExitedWithCode(1), "^\\*\n@L229\n$");
+      testing::ExitedWithCode(1), "^\\*\n@L229\nzq-rc: @L229\n$");
   EXPECT_EQ(ReadFile(name), "before the stop\n");
   EXPECT_EXIT(Stop("done", 3), testing::ExitedWithCode(3), "");
+}
+
+// A stop's words reach the error stream too, where a script looks, under the
+// name of the program that stops; the console line stays as it was.
+TEST(ConsoleDeathTest, StopSaysItsTextOnTheErrorStreamUnderTheProgramsName) {
+  TempDir dir;
+  const std::string screen = dir.file("screen.txt");
+  EXPECT_EXIT(
+      {
+        const int fd = ::open(screen.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 1);
+        Stop("Computed order exceeded 2000.  Stopping.");
+      },
+      testing::ExitedWithCode(1), "^zq-rc: Computed order exceeded 2000\\.  Stopping\\.\n$");
+  EXPECT_EQ(ReadFile(screen), "Computed order exceeded 2000.  Stopping.\n");
+  EXPECT_EXIT(
+      {
+        SetProgramName("zq-path");
+        dup2(::open("/dev/null", O_WRONLY), 1);
+        Stop("");
+      },
+      testing::ExitedWithCode(1), "^zq-path: the run stopped\n$");
+  EXPECT_EXIT(
+      {
+        SetProgramName("zq-path");
+        Fail("read", 21, "it is late");
+      },
+      testing::ExitedWithCode(2), "^zq-path: read failed on unit 21 \\(no file\\): it is late\n$");
 }
 
 TEST(ConsoleDeathTest, ConsoleWritesReachTheScreenAtOnce) {
