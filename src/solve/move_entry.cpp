@@ -7,7 +7,27 @@
 namespace zq {
 
 namespace {
+
 bool Separator(char c) { return c == ' ' || c == '\t' || c == ',' || c == '/'; }
+
+// An answer that runs on past the line limit is no move: it is named, its
+// rest is passed over to its line end, and the prompt asks again. Input whose
+// rest runs on past the limit once more never ends a line (a device, an
+// endless stream): the dialogue ends as at the end of the input, never
+// asking again for ever.
+MoveEntry OverlongAnswer(const io::IoStatus& first) {
+  std::string rest;
+  io::IoStatus st;
+  if (!io::ReadLine(io::kConsoleIn, rest, &st) && st.overlong) {
+    io::ErrorLine("console input: " + first.message + " and more without a line end; the dialogue ends as at " +
+                  "the end of the input");
+    return MoveEntry::Closed;
+  }
+  io::ErrorLine("console input: " + first.message + ": an answer that long is not read as a move; the prompt " +
+                "asks again");
+  return MoveEntry::Unreadable;
+}
+
 }  // namespace
 
 MoveText ParseMoveText(std::string_view line, std::int8_t& m) {
@@ -49,7 +69,7 @@ MoveEntry ReadMoveEntry(std::int8_t& m) {
   std::string line;
   for (;;) {
     io::IoStatus st;
-    if (!io::ReadLine(io::kConsoleIn, line, &st)) return MoveEntry::Closed;
+    if (!io::ReadLine(io::kConsoleIn, line, &st)) return st.overlong ? OverlongAnswer(st) : MoveEntry::Closed;
     std::int8_t v = m;
     switch (ParseMoveText(line, v)) {
       case MoveText::Number: m = v; return MoveEntry::Number;

@@ -1,6 +1,9 @@
 // The interactive solver, driven through its standard input as a user would.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -205,6 +208,45 @@ TEST_F(SolveScrambleTest, UnreadableOrMissingInputNeverHangs) {
     EXPECT_EQ(Count(r.out, "input next move"), c.prompts) << c.input;
     EXPECT_EQ(Count(r.out, "The current scramble"), c.tables) << c.input;
   }
+}
+
+// An answer past the line limit (64 MiB on one line) is an unreadable answer:
+// named once, passed over whole (the number at its end is no move), and the
+// prompt asks again. Input that never ends a line ends the dialogue.
+TEST_F(SolveScrambleTest, AnAnswerPastTheLineLimitIsUnreadableAndNamed) {
+  const std::string overlong = std::string(70u << 20, ' ') + "5\n";
+  const RunResult r = Run(SolverSetup{}, overlong + "0\n");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(Count(r.out, "input next move"), 2);
+  EXPECT_EQ(Count(r.out, "The current scramble"), 1) << "the 5 at its end was not taken";
+  EXPECT_EQ(r.err,
+            "zq-rc: console input: line 2 runs on past 67108864 characters: an answer that long is not read as a "
+            "move; the prompt asks again\n");
+
+  // Zeros without a line end, for ever: the start pause takes its share, and
+  // the prompt's read ends the dialogue as the end of the input does.
+  WriteFile(Dir().file("ZQ3.ini"), "'solve.nml'\n");
+  WriteFile(Dir().file("solve.nml"), SolverSetup{}.Namelist());
+  const std::string out = Dir().file("endless-out.txt"), err = Dir().file("endless-err.txt");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    alarm(120);  // a run that hangs is ended, and fails the test
+    if (chdir(Dir().path().c_str()) != 0 || !std::freopen("/dev/zero", "rb", stdin) ||
+        !std::freopen(out.c_str(), "wb", stdout) || !std::freopen(err.c_str(), "wb", stderr))
+      _exit(127);
+    execl(ProgramPath().c_str(), ProgramPath().c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string shown = ReadFile(out);
+  EXPECT_EQ(Count(shown, "input next move"), 1);
+  EXPECT_EQ(Count(shown, "The current scramble"), 1);
+  EXPECT_EQ(ReadFile(err),
+            "zq-rc: console input: line 1 runs on past 67108864 characters and more without a line end; the "
+            "dialogue ends as at the end of the input\n");
 }
 
 TEST_F(SolveScrambleTest, AReportFileGetsEveryBlockAndEachInput) {
