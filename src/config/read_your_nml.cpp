@@ -25,6 +25,7 @@ std::array<io::NmlItem, 1 + kEinFields.size()> NnNmlItems() {
 }
 
 bool gIncomplete = false;
+bool gConfigurationNotWhole = false;
 
 // "file, line L, column C: what" with the parts that are known.
 std::string Place(std::string_view file, std::int64_t line, std::int64_t column) {
@@ -34,10 +35,11 @@ std::string Place(std::string_view file, std::int64_t line, std::int64_t column)
   return where;
 }
 
-// A configuration that could not be read whole: one line on the error stream,
-// and the run's exit status says so at its end.
+// A configuration that could not be read whole: one line on the error stream;
+// the run then runs no job, and its exit status says so at its end.
 void ConfigFault(const std::string& text) {
   io::ErrorLine(text);
+  gConfigurationNotWhole = true;
   NoteIncompleteInput();
 }
 
@@ -52,6 +54,7 @@ void DeriveName(Text<60>& field, std::string_view root, std::string_view suffix)
 
 void NoteIncompleteInput() { gIncomplete = true; }
 bool IncompleteInput() { return gIncomplete; }
+bool ConfigurationReadWhole() { return !gConfigurationNotWhole; }
 
 bool ReadNnNml(int unit, std::string& why) {
   const auto items = NnNmlItems();

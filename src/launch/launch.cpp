@@ -5,6 +5,7 @@
 
 #include "config/config.h"
 #include "config/ein.h"
+#include "config/validate.h"
 #include "io/io.h"
 #include "io/staging.h"
 #include "services/clock.h"
@@ -26,6 +27,24 @@ Text<5> Version() {
   return t;
 }
 
+// What the configuration just read allows (see RunPlan). A configuration that
+// was not read whole is said once more, with what follows from it.
+RunPlan PlanRun() {
+  RunPlan plan;
+  if (!ConfigurationReadWhole()) {
+    plan.runJob = false;
+    const std::string_view root = Trim(Ein.NameRoot);
+    io::ErrorLine("the configuration could not be read whole (namelist file " + std::string(Trim(cNmlFile)) +
+                  "): no job runs; " +
+                  (root.empty() ? std::string("no result or report file is written")
+                                : "no file of the name root \"" + std::string(root) + "\" is written"));
+    return plan;
+  }
+  const std::int32_t job = Ein.iType;
+  if (job == 1 || job == 4 || job == 5) plan.refusal = ConfigurationFault(Ein, job);
+  return plan;
+}
+
 }  // namespace
 
 void Launch() {
@@ -45,10 +64,12 @@ void Launch() {
   io::Write(Us, "(/'RuDO: reading your NameList file...')");
 
   ReadYourNml(cNmlFile, iUnitNml, Us, Ut, cOutFile);
+  const RunPlan plan = PlanRun();
 
   // One run per name root: a search, or any run that keeps its report in the
   // root's report file, takes the root's lock before it opens any file of it.
-  if (Ein.iType == 5 || Ut >= units::kReportFileFrom) {
+  // A run that will touch no file of the root takes no lock either.
+  if (plan.TouchesFiles() && (Ein.iType == 5 || Ut >= units::kReportFileFrom)) {
     std::string why;
     if (!io::LockNameRoot(Trim(Ein.NameRoot), why)) {
       io::ErrorLine(why);
@@ -60,9 +81,19 @@ void Launch() {
   if (Ut >= units::kReportFileFrom) {
     io::Write(Us, "('Ut         = '    ,i2)", {Ut});
     io::Write(Us, "('cOutFile   = ',:,79a1)", {io::Item::Chars(Trim(cOutFile))});
-    io::IoStatus st;
-    report_open = io::Open(Ut, Trim(cOutFile), {io::Status::Replace, io::Access::Sequential, io::Action::Write}, &st);
-    if (report_open) io::SetReportUnit(Ut);
+    // A run that may not touch the root's files leaves an earlier report as
+    // it was: its report goes to the console, as after a failed open.
+    if (plan.TouchesFiles()) {
+      io::IoStatus st;
+      report_open =
+          io::Open(Ut, Trim(cOutFile), {io::Status::Replace, io::Access::Sequential, io::Action::Write}, &st);
+      if (report_open) {
+        io::SetReportUnit(Ut);
+      } else {
+        io::ErrorLine("the report file " + std::string(Trim(cOutFile)) + " cannot be opened: " + st.message +
+                      "; the report goes to the console");
+      }
+    }
   }
   if (!report_open) {
     Ut = Us;
@@ -76,7 +107,7 @@ void Launch() {
   RunSec(0, dSec, Ut);
   FlushUt();
 
-  Workout(Ut);
+  Workout(Ut, plan);
 
   RunSec(0, dSec, Us);
   const io::Item end_stamp = io::Item::Text(Dat.stamp.begin(), 22);

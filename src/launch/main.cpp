@@ -32,9 +32,10 @@ constexpr char kUsage[] =
     "\n"
     "Exit status: 0 done; 1 stopped on a fault in the configuration, a data file\n"
     "or a zone's files; 2 a file could not be read or written, or a refused\n"
-    "argument or ZQ_THREADS; 3 the run went on without part of its input (its\n"
-    "configuration could not be read whole, or a zone was missing). Faults are\n"
-    "named on standard error, on lines starting \"zq-rc: \".\n"
+    "argument or ZQ_THREADS; 3 part of its input was missing: its configuration\n"
+    "could not be read whole (then no job runs and no file is written), or a\n"
+    "zone was missing. Faults are named on standard error, on lines starting\n"
+    "\"zq-rc: \".\n"
     "\n"
     "The user guide is README.md in the project folder; scripts/run-example\n"
     "runs the shipped examples.\n";

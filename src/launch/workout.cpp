@@ -7,27 +7,25 @@
 #include "io/staging.h"
 #include "launch/launch.h"
 #include "services/report.h"
-#include "config/validate.h"
 #include "solve/gen_scramble.h"
 #include "solve/solve_scramble.h"
 #include "workout/min_step_solver.h"
 
 namespace zq {
 
-void Workout(std::int32_t& Ut_) {
+void Workout(std::int32_t& Ut_, const RunPlan& plan) {
   if (io::Traces(Ut_)) io::Write(Ut_, "(/'Import Ein:     ZQ3-RC-Workout@L742'/)");
   ImportEin();
   PrintErec(Ein, Ut_, "ImportEin done.  @L762", 22);
 
-  const std::int32_t job = Ein.iType;
-  if (job == 1 || job == 4 || job == 5) {
-    // A job trusts its configuration; refuse one it could not run safely.
-    const std::string fault = ConfigurationFault(Ein, job);
-    if (!fault.empty()) {
-      FlushUt();
-      io::Abort(fault);
-    }
+  // A job trusts its configuration; one it could not run safely is refused
+  // once the configuration has been shown.
+  if (!plan.refusal.empty()) {
+    FlushUt();
+    io::Abort(plan.refusal);
   }
+  // A configuration that was not read whole runs no job, whatever it names.
+  const std::int32_t job = plan.runJob ? Ein.iType : 0;
   switch (job) {
     case 1: GenScramble(Ut_); break;
     case 4: SolveScramble(Ut_); break;

@@ -34,6 +34,7 @@ struct ConfigCase {
   const char* nml;
   const char* console;   // the line the console shows for it
   const char* error;     // the error-stream line, "" for none
+  const char* read;      // the namelist file the run read, or looked for
   int exit_code;
 };
 
@@ -44,37 +45,40 @@ const ConfigCase kConfigCases[] = {
      "&NnNml\n  Ein%cTitle = 'typo'\n  Ein%MCvsi = 1, 5, 9\n/\n", kPause699,
      "zq-rc: demo.nml, line 3, column 3: \"Ein%MCvsi\" is not in the group; the entries before it are kept, "
      "the rest of the file is not read",
-     3},
+     "demo.nml", 3},
     {"a job name with a typo runs no job", "'demo.nml'\n", "demo.nml", "&NnNml Ein%itype_ = 5 /\n", kPause699,
      "zq-rc: demo.nml, line 1, column 8: \"Ein%itype_\" is not in the group; the entries before it are kept, "
      "the rest of the file is not read",
-     3},
+     "demo.nml", 3},
     {"a value that does not fit", "'demo.nml'\n", "demo.nml", "&NnNml\n  UtIn = 0,  Ein%Vtotshow = 300\n/\n",
      kPause699,
      "zq-rc: demo.nml, line 2, column 29: \"300\" does not fit Ein%Vtotshow, a 1-byte integer; the entries "
      "before it are kept, the rest of the file is not read",
-     3},
+     "demo.nml", 3},
     {"a subscript out of range", "'demo.nml'\n", "demo.nml", "&NnNml\n\tEin%V(28) = 1 /\n", kPause699,
      "zq-rc: demo.nml, line 2, column 7: subscript of Ein%V outside 1..27; the entries before it are kept, "
      "the rest of the file is not read",
-     3},
+     "demo.nml", 3},
     {"a group never closed", "'demo.nml'\n", "demo.nml", "&NnNml\n  Ein%cTitle = 'x'\n", kPause699,
-     "zq-rc: demo.nml, line 2: end of the input before the end of group &NnNml", 3},
+     "zq-rc: demo.nml, line 2: end of the input before the end of group &NnNml", "demo.nml", 3},
     {"a missing namelist file ZQ3.ini names", "'pocekt.nml'\n", nullptr, "",
      "ReadYourNml(): Didn`t find `EnvNml` @L704.",
-     "zq-rc: ZQ3.ini, line 1, column 1: the namelist file \"pocekt.nml\" it names is not in this folder", 3},
+     "zq-rc: ZQ3.ini, line 1, column 1: the namelist file \"pocekt.nml\" it names is not in this folder",
+     "pocekt.nml", 3},
     {"the name further into ZQ3.ini", "\n   missing.nml  more\n", nullptr, "",
      "ReadYourNml(): Didn`t find `EnvNml` @L704.",
-     "zq-rc: ZQ3.ini, line 2, column 4: the namelist file \"missing.nml\" it names is not in this folder", 3},
+     "zq-rc: ZQ3.ini, line 2, column 4: the namelist file \"missing.nml\" it names is not in this folder",
+     "missing.nml", 3},
     {"an empty ZQ3.ini", "", "ZQ-RC-R3-Scrambler.nml", "&NnNml /\n",
      "Error reading `ZQ3.ini` file. Press enter to continue.",
-     "zq-rc: ZQ3.ini holds no name of a namelist file; reading ZQ-RC-R3-Scrambler.nml instead", 3},
+     "zq-rc: ZQ3.ini holds no name of a namelist file; reading ZQ-RC-R3-Scrambler.nml instead",
+     "ZQ-RC-R3-Scrambler.nml", 3},
     {"neither ZQ3.ini nor the fallback", nullptr, nullptr, "", "ReadYourNml(): Didn`t find `EnvNml` @L704.",
      "zq-rc: neither ZQ3.ini nor ZQ-RC-R3-Scrambler.nml, the namelist file read without it, is in this folder",
-     3},
+     "ZQ-RC-R3-Scrambler.nml", 3},
     // Not a fault: a folder without ZQ3.ini is read from the fallback name.
     {"no ZQ3.ini, the fallback read", nullptr, "ZQ-RC-R3-Scrambler.nml", "&NnNml Ein%cTitle = 'fine' /\n",
-     "ReadYourNml(): Didn`t find `ZQ3.ini` @L680.", "", 0},
+     "ReadYourNml(): Didn`t find `ZQ3.ini` @L680.", "", "ZQ-RC-R3-Scrambler.nml", 0},
 };
 
 TEST(ErrorStream, ConfigurationFaultsAreNamedAndEndTheRunWithStatus3) {
@@ -87,18 +91,21 @@ TEST(ErrorStream, ConfigurationFaultsAreNamedAndEndTheRunWithStatus3) {
     EXPECT_EQ(r.exit_code, c.exit_code) << r.out;
     const std::vector<std::string> con = Lines(r.out);
     EXPECT_NE(std::find(con.begin(), con.end(), c.console), con.end()) << r.out;
-    // The run still goes the whole way.
+    // The run still goes the whole way, without a job.
     EXPECT_NE(std::find(con.begin(), con.end(), "ImportEin done @L769"), con.end()) << r.out;
     if (*c.error == '\0') {
       EXPECT_EQ(r.err, "");
     } else {
-      ExpectOneErrorLine(r, c.error);
+      // The fault, then what follows from it.
+      ExpectOneErrorLine(r, std::string(c.error) + "\nzq-rc: the configuration could not be read whole (namelist file " +
+                                c.read + "): no job runs; no result or report file is written");
     }
   }
 }
 
-TEST(ErrorStream, AFaultAfterAJobWasChosenStillRunsItThenExits3) {
-  // The scramble is configured before the typo: it runs, on the moves read so far.
+TEST(ErrorStream, AFaultAfterAJobWasChosenRunsNoJobAndReportsOnTheConsole) {
+  // The scramble is configured before the typo: the configuration read so far
+  // is shown, on the console, and no job runs on it.
   TempDir dir;
   zqtest::CopyDataFiles(dir.path());
   WriteFile(dir.file("ZQ3.ini"), "'demo.nml'\n");
@@ -107,8 +114,19 @@ TEST(ErrorStream, AFaultAfterAJobWasChosenStillRunsItThenExits3) {
             " Ein%V = 1 2 3 4 5 6 7 8, Ein%Mtotvis = 3, Ein%MCvsi = 1, 5, 9 /\n");
   const RunResult r = RunProgram(dir.path(), "\n\n");
   EXPECT_EQ(r.exit_code, 3) << r.out << r.err;
-  EXPECT_TRUE(Has(zqtest::ReadFile(dir.file("Mix-Summary.txt")), "GenScramble output @L93"));
-  EXPECT_TRUE(Has(r.err, "demo.nml, line 2, column 44: \"Ein%MCvsi\" is not in the group")) << r.err;
+  EXPECT_FALSE(fs::exists(dir.file("Mix-Summary.txt")));
+  const std::vector<std::string> con = Lines(r.out);
+  for (const char* line : {"Ut         = 12", "cOutFile   = Mix-Summary.txt",
+                           "Opening the output text file failed or was disabled.",
+                           "  Ut=Us, & the output text will go to the DOS screen.", "   %iType        =   1",
+                           "ImportEin done @L769"})
+    EXPECT_NE(std::find(con.begin(), con.end(), line), con.end()) << line << "\n" << r.out;
+  EXPECT_FALSE(Has(r.out, "GenScramble")) << r.out;
+  ExpectOneErrorLine(r,
+                     "zq-rc: demo.nml, line 2, column 44: \"Ein%MCvsi\" is not in the group; the entries before it "
+                     "are kept, the rest of the file is not read\n"
+                     "zq-rc: the configuration could not be read whole (namelist file demo.nml): no job runs; no "
+                     "file of the name root \"Mix\" is written");
 }
 
 TEST(ErrorStream, RuntimeFailuresGoToTheErrorStreamOnce) {

@@ -102,14 +102,36 @@ TEST(RunSequence, ConsoleReportWhenUtInIsAbsent) {
 }
 
 TEST(RunSequence, ReportFileThatCannotBeCreatedFallsBackToTheConsole) {
-  TempDir dir;
-  Configure(dir, "&NnNml UtIn = 14, Ein%NameRoot = 'no/such/folder/x' /\n");
-  const zqtest::RunResult r = RunProgram(dir.path(), "\n");
-  ASSERT_EQ(r.exit_code, 0) << r.out;
-  const std::vector<std::string> con = Lines(r.out);
-  EXPECT_NE(Find(con, "Ut         = 14"), std::string::npos);
-  EXPECT_NE(Find(con, "Opening the output text file failed or was disabled."), std::string::npos);
-  EXPECT_NE(Find(con, "ImportEin done @L769"), std::string::npos);
+  struct Case {
+    const char* root;
+    bool folder;        // a folder made where the report file belongs
+    const char* error;  // what the error stream says of it
+  };
+  const Case cases[] = {
+      {"no/such/folder/x", false,
+       "zq-rc: the report file no/such/folder/x-Summary.txt cannot be opened: No such file or directory; the "
+       "report goes to the console"},
+      {"Taken", true, "zq-rc: the report file Taken-Summary.txt cannot be opened: Is a directory; the report goes "
+                      "to the console"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.root);
+    TempDir dir;
+    Configure(dir, "&NnNml UtIn = 14, Ein%NameRoot = '" + std::string(c.root) + "' /\n");
+    if (c.folder) zqtest::fs::create_directory(dir.file(std::string(c.root) + "-Summary.txt"));
+    const zqtest::RunResult r = RunProgram(dir.path(), "\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const std::vector<std::string> con = Lines(r.out);
+    EXPECT_NE(Find(con, "Ut         = 14"), std::string::npos);
+    const std::size_t msg = Find(con, "Opening the output text file failed or was disabled.");
+    ASSERT_NE(msg, std::string::npos) << r.out;
+    EXPECT_EQ(con[msg + 1], "  Ut=Us, & the output text will go to the DOS screen.");
+    EXPECT_NE(Find(con, "ImportEin done @L769"), std::string::npos);
+    // Named where a script looks, once (a missing folder takes no lock file either).
+    EXPECT_NE(r.err.find(std::string(c.error) + "\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("report file", r.err.find("report file") + 1), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("zq-rc:"), std::string::npos) << r.out;
+  }
 }
 
 TEST(RunSequence, MissingConfigurationFilesGiveTheirMessages) {
@@ -187,12 +209,16 @@ TEST(RunSequence, FaultyNamelistsPauseAndTheRunGoesOn) {
 TEST(RunSequence, DerivedNamesFollowTheTrimmedRoot) {
   TempDir dir;
   const std::string root50(50, 'r');
+  zqtest::CopyDataFiles(dir.path());
+  // A search of one corner: every derived name is shown, and the report file
+  // takes the cut name.
   Configure(dir, "&NnNml UtIn = 13, Ein%iType = 5, Ein%NameRoot = '" + root50 +
-                     "', Ein%cSummaryOut = 'ignored.txt', Ein%Vtot = 99 /\n");
+                     "', Ein%cSummaryOut = 'ignored.txt', Ein%RubSize = 2, Ein%Vtot = 1, Ein%V = 1,"
+                     " Ein%Ctot = 9, Ein%C = 1 2 5 6 9 10 13 15 17, Ein%Mmax = 30 /\n");
   const zqtest::RunResult r = RunProgram(dir.path(), "\n");
-  // The refused configuration ends the run, but only after the report was opened.
-  EXPECT_NE(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_TRUE(zqtest::fs::exists(dir.file(root50 + "-Summary.t"))) << r.out;
+  EXPECT_FALSE(zqtest::fs::exists(dir.file("ignored.txt")));
   const std::vector<std::string> rep = Lines(ReadFile(dir.file(root50 + "-Summary.t")));
   EXPECT_NE(Find(rep, "   %cSummaryOut   = " + root50 + "-Summary.t"), std::string::npos);
   EXPECT_NE(Find(rep, "   %cSrBinary     = " + root50 + "-Sr.bim"), std::string::npos);
