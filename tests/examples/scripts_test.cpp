@@ -1,11 +1,21 @@
 // The scripts a newcomer runs first, run as they would run them: answers piped
 // into run-example reach the solver, a solver folder made from a move list
 // works, and a move the 2x2x2 does not have is refused before anything is made.
+// The scripts never destroy results: a folder holding a search's results is
+// refused without --force, a rerun keeps the earlier set until the new run has
+// replaced it, and a script that fails half-way leaves no folder that looks
+// ready (faults made for real: a FIFO, a folder in a file's name, a file-size
+// limit, a stopped search, checksums that disagree).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "testutil.h"
 
@@ -22,15 +32,20 @@ struct ScriptResult {
   std::string err;
 };
 
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
 // Runs scripts/<script> with `args` (already quoted for the shell) and `input`
-// piped in, with the built program and the run folders under `runs`.
+// piped in, with the built program and the run folders under `runs`. `setup` is
+// shell text run just before the script, in its own subshell (an export, a
+// ulimit). A script that hangs is stopped after five minutes.
 ScriptResult RunScript(const TempDir& runs, const std::string& script, const std::string& args,
-                       const std::string& input) {
+                       const std::string& input, const std::string& setup = "") {
   const std::string in = runs.file(".in"), out = runs.file(".out"), err = runs.file(".err");
   WriteFile(in, input);
-  const std::string command = "cat '" + in + "' | ZQ_PROGRAM='" + zqtest::ProgramPath() + "' ZQ_RUNS='" +
-                              runs.path().string() + "' '" + zqtest::SourceDir() + "/scripts/" + script + "' " +
-                              args + " >'" + out + "' 2>'" + err + "'";
+  const std::string command = "cat " + Quoted(in) + " | (export ZQ_PROGRAM=" + Quoted(zqtest::ProgramPath()) +
+                              " ZQ_RUNS=" + Quoted(runs.path().string()) + "\n" + setup +
+                              "\nexec timeout -k 10 300 " + Quoted(zqtest::SourceDir() + "/scripts/" + script) + " " +
+                              args + ") >" + Quoted(out) + " 2>" + Quoted(err);
   const int status = std::system(command.c_str());
   ScriptResult r;
   if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
@@ -116,6 +131,375 @@ TEST_F(Scripts, RunExampleKeepsAFolderItDidNotMake) {
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_TRUE(Has(r.err, "is not a run folder")) << r.err;
   EXPECT_EQ(ReadFile(folder + "/letter.txt"), "keep me");
+}
+
+// ---------------------------------------------------------------------------
+// Results are never destroyed by a slip.
+
+const std::string kMarker = "# a run folder made by scripts/run-example; git ignores all of it\n*\n";
+
+// A folder the scripts take for one of theirs, holding the given files.
+void MakeRunFolder(const fs::path& dir, const std::vector<std::pair<std::string, std::string>>& files = {}) {
+  fs::create_directories(dir);
+  WriteFile((dir / ".gitignore").string(), kMarker);
+  for (const auto& [name, text] : files) WriteFile((dir / name).string(), text);
+}
+
+// Every entry of dir (hidden ones too, but not RunScript's own files) with its
+// kind, size, inode and change time: two listings agree only when nothing in
+// the folder was touched.
+std::string Listing(const fs::path& dir) {
+  std::vector<std::string> lines;
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name == ".in" || name == ".out" || name == ".err") continue;
+    struct stat st {};
+    if (lstat(e.path().c_str(), &st) != 0) continue;
+    lines.push_back(e.path().filename().string() + " " + std::to_string(st.st_mode) + " " +
+                    std::to_string(st.st_size) + " " + std::to_string(st.st_ino) + " " +
+                    std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec));
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string all;
+  for (const std::string& l : lines) all += l + "\n";
+  return all;
+}
+
+// The entries of dir whose names start with `prefix` (a stage left behind).
+std::vector<std::string> Named(const fs::path& dir, const std::string& prefix) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir))
+    if (e.path().filename().string().rfind(prefix, 0) == 0) names.push_back(e.path().filename().string());
+  return names;
+}
+
+bool HaveXxhsum() { return std::system("command -v xxhsum >/dev/null 2>&1") == 0; }
+
+// What a shell command prints.
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+// Writes <root>-Sums.txt for the zone pair in dir as a search writes it: the
+// result files there with their sizes, then the XXH3 of the record and table.
+void WriteSums(const fs::path& dir, const std::string& root) {
+  std::string text = "# zq-rc: the result files of " + root +
+                     ": name and size in bytes, then the zone files' XXH3 checksums\n";
+  for (const char* suffix : {"-Sr.bim", "-RrtoSr.bim", "-RrAscii.txt", "-RrToDis.bim", "-Ein.bim"}) {
+    const fs::path f = dir / (root + suffix);
+    if (fs::exists(f)) text += "# " + f.filename().string() + " " + std::to_string(fs::file_size(f)) + "\n";
+  }
+  text += Output("cd " + Quoted(dir.string()) + " && xxhsum -H3 " + root + "-RrToDis.bim " + root + "-Ein.bim 2>/dev/null");
+  WriteFile((dir / (root + "-Sums.txt")).string(), text);
+}
+
+// A zone search's folder run-<example> under runs with a record and a table of
+// `table_size` bytes (their content does not matter to the scripts, which only
+// copy them), and its checksum file where xxhsum can make one.
+void MakeZone(const TempDir& runs, const std::string& example, const std::string& root,
+              std::uintmax_t table_size = 1000, char fill = 'r') {
+  const fs::path dir = runs.path() / ("run-" + example);
+  MakeRunFolder(dir, {{root + "-Ein.bim", std::string(2696, 'e')}, {root + "-Sr.bim", "a search's states"}});
+  WriteFile((dir / (root + "-RrToDis.bim")).string(), std::string(1000, fill));
+  fs::resize_file(dir / (root + "-RrToDis.bim"), table_size);
+  if (HaveXxhsum()) WriteSums(dir, root);
+}
+
+// A program that stands for zq-rc and is stopped (SIGTERM) as soon as its
+// search has begun writing: a run stopped half-way, as Ctrl-C or kill stops it.
+std::string StoppedProgram(const TempDir& runs) {
+  const std::string path = runs.file("stopped-zq-rc");
+  WriteFile(path, "#!/bin/sh\n" + Quoted(zqtest::ProgramPath()) +
+                      " \"$@\" &\n"
+                      "pid=$!\n"
+                      "while [ -z \"$(ls ./*.part 2>/dev/null)\" ] && kill -0 $pid 2>/dev/null; do sleep 0.01; done\n"
+                      "kill -TERM $pid 2>/dev/null\n"
+                      "wait $pid\n");
+  fs::permissions(path, fs::perms::owner_all);
+  return path;
+}
+
+// Each script refuses a run folder that holds search results, touching
+// nothing (not even the zone searches a solver would need); --force then goes
+// on. A solver folder's copied zone records are not its own results, but a
+// search of another run in it is.
+TEST(ScriptFolders, AFolderHoldingSearchResultsIsRefusedUnlessForced) {
+  struct Case {
+    const char* what;
+    const char* script;
+    std::string args_before;  // before the folder
+    std::string args_after;   // after the folder
+    std::string folder;       // under the runs folder
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string named;  // the files the refusal names
+    std::function<void(const TempDir&)> zones;  // what --force needs
+    std::function<void(const fs::path&, const std::string& before)> forced;
+  };
+  const auto pocket_zone = [](const TempDir& runs) { MakeZone(runs, "pocket", "Pocket"); };
+  const auto cube_zones = [](const TempDir& runs) {
+    MakeZone(runs, "cube-corners", "CubeCorners");
+    MakeZone(runs, "cube-edges", "CubeEdges");
+  };
+  const std::vector<Case> cases = {
+      {"a rerun of a search", "run-example", "pocket", "", "run-pocket",
+       {{"Pocket-Sr.bim", "states"}, {"Pocket-Ein.bim", "record"}, {"ZQ3.ini", "'old.nml'"}},
+       "(Pocket-Ein.bim, Pocket-Sr.bim)", nullptr,
+       [](const fs::path& dir, const std::string&) {
+         // The earlier results stay for the new run to replace; the
+         // configuration is the example's again.
+         EXPECT_EQ(ReadFile((dir / "Pocket-Sr.bim").string()), "states");
+         EXPECT_EQ(ReadFile((dir / "Pocket-Ein.bim").string()), "record");
+         EXPECT_TRUE(Has(ReadFile((dir / "ZQ3.ini").string()), "pocket.nml"));
+         EXPECT_TRUE(fs::exists(dir / "pocket.nml"));
+         EXPECT_TRUE(fs::exists(dir / "Data-Emulator.txt"));
+       }},
+      {"a solver aimed at a search's folder", "run-example", "pocket-solve", "", "run-mine",
+       {{"Pocket-Sr.bim", "states"}, {"Pocket-Ein.bim", "record"}}, "(Pocket-Sr.bim)", pocket_zone,
+       [](const fs::path& dir, const std::string&) {
+         EXPECT_EQ(ReadFile((dir / "Pocket-Sr.bim").string()), "states");
+         EXPECT_EQ(ReadFile((dir / "Pocket-Ein.bim").string()), std::string(2696, 'e'));  // the zone's copy
+         EXPECT_TRUE(fs::exists(dir / "pocket-solve.nml"));
+       }},
+      {"a solver folder holding another search's record", "run-example", "pocket-solve", "", "run-pocket-solve",
+       {{"Other-Ein.bim", "record"}, {"Pocket-Ein.bim", "a zone copy"}}, "(Other-Ein.bim)", pocket_zone,
+       [](const fs::path& dir, const std::string&) {
+         EXPECT_EQ(ReadFile((dir / "Other-Ein.bim").string()), "record");
+       }},
+      {"a 3x3x3 solver folder aimed at the quad's search", "make-solve-folder", "3", "4 7", "run-cube-quad",
+       {{"CubeQuad-Sr.bim", "states"}, {"CubeQuad-Ein.bim", std::string(2696, 'q')},
+        {"CubeQuad-RrToDis.bim", "table"}},
+       "(CubeQuad-Sr.bim)", cube_zones,
+       [](const fs::path& dir, const std::string&) {
+         // Replaced as asked: the solver folder, with the quad's zone copied
+         // from the folder it replaced.
+         EXPECT_FALSE(fs::exists(dir / "CubeQuad-Sr.bim"));
+         EXPECT_EQ(ReadFile((dir / "CubeQuad-Ein.bim").string()), std::string(2696, 'q'));
+         EXPECT_TRUE(Has(ReadFile((dir / "cube-solve.nml").string()), "Ein%MCvis = 4,7"));
+       }},
+      {"a 2x2x2 solver folder aimed at a search's folder", "make-solve-folder", "2", "5 9", "run-pocket",
+       {{"Pocket-Sr.bim", "states"}, {"Pocket-Ein.bim", std::string(2696, 'e')},
+        {"Pocket-RrToDis.bim", "table"}},
+       "(Pocket-Sr.bim)", nullptr,
+       [](const fs::path& dir, const std::string&) {
+         EXPECT_FALSE(fs::exists(dir / "Pocket-Sr.bim"));
+         EXPECT_TRUE(Has(ReadFile((dir / "pocket-solve.nml").string()), "Ein%MCvis = 5,9"));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir runs;
+    const fs::path folder = runs.path() / c.folder;
+    MakeRunFolder(folder, c.files);
+    const std::string args = Quoted(folder.string()) + (c.args_after.empty() ? "" : " " + c.args_after);
+    const std::string before = Listing(folder), runs_before = Listing(runs.path());
+    const ScriptResult refused = RunScript(runs, c.script, c.args_before + " " + args, "", "export ZQ_PREPARE_ONLY=1");
+    EXPECT_EQ(refused.exit_code, 2) << refused.err;
+    // One line, the script's name first, naming the folder, its results and --force.
+    EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
+    EXPECT_EQ(refused.err.rfind(std::string(c.script) + ": " + folder.string() + " holds search results " + c.named, 0),
+              0u)
+        << refused.err;
+    EXPECT_TRUE(Has(refused.err, "--force")) << refused.err;
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(Listing(folder), before);
+    EXPECT_EQ(Listing(runs.path()), runs_before) << "nothing else made or run";
+
+    if (c.zones) c.zones(runs);
+    const ScriptResult forced =
+        RunScript(runs, c.script, "--force " + c.args_before + " " + args, "", "export ZQ_PREPARE_ONLY=1");
+    EXPECT_EQ(forced.exit_code, 0) << forced.err;
+    c.forced(folder, before);
+    EXPECT_TRUE(Named(runs.path(), "." + c.folder).empty());
+    EXPECT_TRUE(Named(folder, ".run-example").empty());
+  }
+}
+
+// A solver example's folder holds copies of its zones' files: running it there
+// again needs no --force and takes fresh copies, with each zone's checksum file
+// (a copy the zone no longer has is not kept to disagree with the new ones).
+TEST(ScriptFolders, ASolverExampleIsPreparedAgainInItsOwnFolder) {
+  struct Case {
+    const char* example;
+    std::vector<std::pair<std::string, std::string>> zones;  // example, name root
+  };
+  const std::vector<Case> cases = {
+      {"pocket-solve", {{"pocket", "Pocket"}}},
+      {"cube-solve", {{"cube-quad", "CubeQuad"}, {"cube-corners", "CubeCorners"}, {"cube-edges", "CubeEdges"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.example);
+    TempDir runs;
+    for (const auto& [example, root] : c.zones) MakeZone(runs, example, root);
+    const fs::path folder = runs.path() / ("run-" + std::string(c.example));
+    const ScriptResult first = RunScript(runs, "run-example", c.example, "", "export ZQ_PREPARE_ONLY=1");
+    ASSERT_EQ(first.exit_code, 0) << first.err;
+    EXPECT_EQ(first.err, "");
+    for (const auto& [example, root] : c.zones) {
+      EXPECT_EQ(ReadFile((folder / (root + "-RrToDis.bim")).string()), std::string(1000, 'r'));
+      EXPECT_EQ(fs::exists(folder / (root + "-Sums.txt")), HaveXxhsum()) << root;
+    }
+    // The last zone is made again with another table; the first loses its
+    // checksum file.
+    const auto& [last_example, last_root] = c.zones.back();
+    MakeZone(runs, last_example, last_root, 1000, 's');
+    fs::remove(runs.path() / ("run-" + c.zones.front().first) / (c.zones.front().second + "-Sums.txt"));
+    WriteFile((folder / (c.zones.front().second + "-Summary.txt")).string(), "a report of its own");
+    const ScriptResult again = RunScript(runs, "run-example", c.example, "", "export ZQ_PREPARE_ONLY=1");
+    ASSERT_EQ(again.exit_code, 0) << again.err;
+    EXPECT_EQ(ReadFile((folder / (last_root + "-RrToDis.bim")).string()), std::string(1000, 's'));
+    EXPECT_EQ(ReadFile((runs.path() / ("run-" + last_example) / (last_root + "-Sums.txt")).string()),
+              ReadFile((folder / (last_root + "-Sums.txt")).string()));
+    EXPECT_FALSE(fs::exists(folder / (c.zones.front().second + "-Sums.txt")));
+    EXPECT_EQ(ReadFile((folder / (c.zones.front().second + "-Summary.txt")).string()), "a report of its own");
+    EXPECT_TRUE(Named(folder, ".run-example").empty());
+    EXPECT_TRUE(Named(runs.path(), ".run-").empty());
+  }
+}
+
+// A zone copy that fails, by either script, leaves no folder that looks ready:
+// a new folder is not made, an earlier one stays as it was, and the stage
+// folder is gone. Nothing blocks on a FIFO.
+TEST(ScriptFolders, AZoneCopyThatFailsLeavesNoFolderThatLooksReady) {
+  const std::uintmax_t table = 8u << 20;  // beyond the file-size limit below
+  struct Fault {
+    const char* what;
+    std::function<void(const fs::path& zone)> spoil;
+    std::string setup;
+    std::vector<std::string> said;
+    bool needs_xxhsum = false;
+  };
+  const std::vector<Fault> faults = {
+      {"a folder in the table's name",
+       [](const fs::path& zone) {
+         fs::remove(zone / "Pocket-RrToDis.bim");
+         fs::create_directory(zone / "Pocket-RrToDis.bim");
+       },
+       "", {"Pocket-RrToDis.bim is not a regular file", "scripts/run-example --force pocket"}},
+      {"a FIFO in the table's name",
+       [](const fs::path& zone) {
+         fs::remove(zone / "Pocket-RrToDis.bim");
+         ASSERT_EQ(mkfifo((zone / "Pocket-RrToDis.bim").c_str(), 0600), 0);
+       },
+       "", {"Pocket-RrToDis.bim is not a regular file"}},
+      {"a full disk while copying the table", [](const fs::path&) {}, "trap '' XFSZ; ulimit -f 4096",
+       {"could not copy", "Pocket-RrToDis.bim"}},
+      {"a table that its checksum file does not know",
+       [table](const fs::path& zone) {
+         WriteFile((zone / "Pocket-RrToDis.bim").string(), std::string(1000, 'x'));
+         fs::resize_file(zone / "Pocket-RrToDis.bim", table);
+       },
+       "", {"Pocket-Sums.txt disagrees", "the checksum of Pocket-RrToDis.bim differs"}, true},
+  };
+  struct Script {
+    const char* name;
+    std::string args_before, args_after;
+  };
+  const std::vector<Script> scripts = {{"run-example", "pocket-solve", ""}, {"make-solve-folder", "2", "5 9"}};
+  for (const Fault& f : faults) {
+    if (f.needs_xxhsum && !HaveXxhsum()) {
+      std::printf("%s: skipped, xxhsum is missing\n", f.what);
+      continue;
+    }
+    for (const Script& s : scripts) {
+      for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(std::string(f.what) + ", " + s.name + (earlier ? ", over an earlier folder" : ", a new folder"));
+        TempDir runs;
+        MakeZone(runs, "pocket", "Pocket", table);
+        const fs::path folder = runs.path() / "mine";
+        const std::string args = s.args_before + " " + Quoted(folder.string()) + " " + s.args_after;
+        std::string before;
+        if (earlier) {
+          // An earlier solver folder, made from the good zone.
+          ASSERT_EQ(RunScript(runs, "run-example", "pocket-solve " + Quoted(folder.string()), "",
+                              "export ZQ_PREPARE_ONLY=1")
+                        .exit_code,
+                    0);
+          WriteFile((folder / "pocket-solve.nml").string(), "the earlier state");
+          before = Listing(folder);
+        }
+        f.spoil(runs.path() / "run-pocket");
+        const ScriptResult r = RunScript(runs, s.name, args, "", "export ZQ_PREPARE_ONLY=1; " + f.setup);
+        EXPECT_NE(r.exit_code, 0) << r.err;
+        for (const std::string& part : f.said) EXPECT_TRUE(Has(r.err, part)) << r.err;
+        EXPECT_FALSE(Has(r.out, "Ready")) << r.out;
+        if (earlier) {
+          EXPECT_EQ(Listing(folder), before);
+          EXPECT_EQ(ReadFile((folder / "pocket-solve.nml").string()), "the earlier state");
+        } else {
+          EXPECT_FALSE(fs::exists(folder));
+        }
+        EXPECT_TRUE(Named(runs.path(), ".mine").empty());
+      }
+    }
+  }
+}
+
+// A search run again with --force in its folder: the earlier set stays while
+// the new run works and when it is stopped; a run that completes replaces it.
+TEST(ScriptFolders, AStoppedRerunKeepsTheEarlierResults) {
+  TempDir runs;
+  const fs::path folder = runs.path() / "run-cube-quad";
+  const ScriptResult first = RunScript(runs, "run-example", "cube-quad", "");
+  ASSERT_EQ(first.exit_code, 0) << first.err;
+  const std::vector<std::string> results = {"CubeQuad-Sr.bim", "CubeQuad-RrtoSr.bim", "CubeQuad-RrAscii.txt",
+                                            "CubeQuad-RrToDis.bim", "CubeQuad-Ein.bim"};
+  const auto set = [&] {
+    std::string all;
+    for (const std::string& name : results) {
+      struct stat st {};
+      EXPECT_EQ(stat((folder / name).c_str(), &st), 0) << name;
+      all += name + " " + std::to_string(st.st_size) + " " + std::to_string(st.st_ino) + "\n";
+    }
+    return all;
+  };
+  const std::string earlier = set();
+
+  const ScriptResult refused = RunScript(runs, "run-example", "cube-quad", "");
+  EXPECT_EQ(refused.exit_code, 2);
+  EXPECT_TRUE(Has(refused.err, "--force")) << refused.err;
+
+  const ScriptResult stopped = RunScript(runs, "run-example", "--force cube-quad", "",
+                                         "export ZQ_PROGRAM=" + Quoted(StoppedProgram(runs)));
+  EXPECT_NE(stopped.exit_code, 0) << stopped.out.substr(stopped.out.size() > 2000 ? stopped.out.size() - 2000 : 0);
+  EXPECT_TRUE(Has(stopped.err, "zq-rc: interrupted")) << stopped.err;
+  EXPECT_EQ(set(), earlier);
+  EXPECT_TRUE(Named(folder, "CubeQuad-").size() >= results.size());
+  for (const std::string& name : Named(folder, "")) EXPECT_EQ(name.find(".part"), std::string::npos) << name;
+
+  const ScriptResult rerun = RunScript(runs, "run-example", "--force cube-quad", "");
+  ASSERT_EQ(rerun.exit_code, 0) << rerun.err;
+  EXPECT_TRUE(Has(rerun.out, "Result files:\n  CubeQuad-Ein.bim                       2,696 bytes\n")) << rerun.out;
+  const std::string renewed = set();
+  EXPECT_NE(renewed, earlier);
+  EXPECT_EQ(fs::file_size(folder / "CubeQuad-Sr.bim"), 22302720u);
+}
+
+// A solver whose zone search is missing runs it first; when that search fails
+// (here it is stopped), the solver folder stays as it was and the message
+// names the search to run.
+TEST(ScriptFolders, ASolverWhoseZoneSearchFailsIsLeftAsItWas) {
+  TempDir runs;
+  const fs::path folder = runs.path() / "run-pocket-solve";
+  MakeRunFolder(folder, {{"pocket-solve.nml", "the earlier state"}, {"PocketSolve-Summary.txt", "a report"}});
+  const std::string before = Listing(folder);
+  const ScriptResult r = RunScript(runs, "run-example", "pocket-solve", "-2\n0\n",
+                                   "export ZQ_PROGRAM=" + Quoted(StoppedProgram(runs)));
+  EXPECT_NE(r.exit_code, 0);
+  EXPECT_TRUE(Has(r.err, "run-example: the zone search pocket did not complete in " +
+                             (runs.path() / "run-pocket").string() + ", so " + folder.string() +
+                             " is left as it was: run scripts/run-example pocket first"))
+      << r.err;
+  EXPECT_EQ(Listing(folder), before);
+  EXPECT_TRUE(Named(folder, ".run-example").empty());
+  EXPECT_TRUE(Named(runs.path(), ".run-pocket-solve").empty());
+  EXPECT_FALSE(fs::exists(runs.path() / "run-pocket" / "Pocket-Ein.bim"));
 }
 
 }  // namespace

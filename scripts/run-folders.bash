@@ -1,0 +1,132 @@
+# What scripts/run-example and scripts/make-solve-folder agree on about run
+# folders: which folder they may use, which files in it are search results that
+# only --force lets them touch, and how a zone's files are copied into a solver
+# folder. Sourced by both (they set `script` to their name and `top` to the
+# project first); not a command of its own.
+#
+# No step here removes anything of a folder that is already there: a new folder
+# is built under a temporary name beside its place and renamed into place when
+# whole, and new files for a folder that is there are staged in it first and
+# moved over the old ones only once every one of them is ready.
+
+# shellcheck disable=SC2154  # script and top are set by the sourcing script
+run_folder_marker="# a run folder made by scripts/run-example; git ignores all of it"
+
+# One line on standard error, starting with the script's name.
+say() { printf '%s: %s\n' "$script" "$*" >&2; }
+
+# The value a namelist assignment gives, quotes taken off: namelist_setting FILE FIELD.
+namelist_setting() {
+  sed -n "s/^[[:space:]]*$2[[:space:]]*=[[:space:]]*'\{0,1\}\([^'!]*\).*/\1/Ip" "$1" | head -n 1 |
+    sed 's/[[:space:]]*$//'
+}
+
+# The namelist file of examples/NAME (the one its ZQ3.ini names).
+example_namelist() {
+  local f
+  for f in "$top/examples/$1"/*.nml; do
+    [ -f "$f" ] && { printf '%s\n' "$f"; return 0; }
+  done
+  return 1
+}
+
+# The zone searches a solver example needs, one example name a line, as its
+# "zones" file lists them (nothing for an example without one).
+zone_examples() {
+  [ -f "$top/examples/$1/zones" ] || return 0
+  sed 's/[[:space:]]//g; /^$/d' "$top/examples/$1/zones"
+}
+
+# The name root of a zone search example's result files.
+zone_root() {
+  local nml
+  nml=$(example_namelist "$1") || return 1
+  namelist_setting "$nml" 'Ein%NameRoot'
+}
+
+# A run folder: made by run-example, or holding ZQ3.ini and the data files, or empty.
+is_run_folder() {
+  [ -d "$1" ] && { [ "$(head -n 1 "$1/.gitignore" 2>/dev/null)" = "$run_folder_marker" ] ||
+                   { [ -f "$1/ZQ3.ini" ] && [ -f "$1/Data-Emulator.txt" ]; } ||
+                   [ -z "$(ls -A "$1")" ]; }
+}
+
+# The search results in folder DIR (its *-Sr.bim and *-Ein.bim), one a line,
+# leaving out the zone records a solver example EXAMPLE copies there: those are
+# copies of other folders' results, made again from them at every run.
+search_results() {
+  local dir=$1 example=$2 f base zone copies=""
+  for zone in $(zone_examples "$example"); do
+    copies+="$(zone_root "$zone")-Ein.bim"$'\n'
+  done
+  for f in "$dir"/*-Sr.bim "$dir"/*-Ein.bim; do
+    [ -e "$f" ] || [ -L "$f" ] || continue
+    base=${f##*/}
+    if [[ "$f" == *-Ein.bim ]] && grep -qxF -- "$base" <<<"$copies"; then continue; fi
+    printf '%s\n' "$base"
+  done
+}
+
+# Refuses (exit 2) a FOLDER that is there and is not a run folder, or that holds
+# search results when FORCE is not 1; WHAT says what --force does there.
+#   check_folder FOLDER EXAMPLE FORCE WHAT
+check_folder() {
+  local folder=$1 example=$2 force=$3 what=$4 results
+  [ -e "$folder" ] || [ -L "$folder" ] || return 0
+  if ! is_run_folder "$folder"; then
+    say "$folder is there and is not a run folder (one made by scripts/run-example, or holding ZQ3.ini and the data files): give a new folder"
+    exit 2
+  fi
+  results=$(search_results "$folder" "$example")
+  if [ -n "$results" ] && [ "$force" != 1 ]; then
+    say "$folder holds search results ($(sort <<<"$results" | paste -sd, - | sed 's/,/, /g')): give another folder, or --force $what"
+    exit 2
+  fi
+}
+
+# The mode a folder made with mkdir would have (mktemp -d makes them private).
+folder_mode() { printf '%04o' $((0777 & ~0$(umask))); }
+
+# Checks the zone pair of ROOT in DIR against ROOT-Sums.txt there. Status 0
+# when both files are listed and match; otherwise prints what disagrees.
+sums_check() {
+  local dir=$1 root=$2 f out bad
+  for f in "$root-Ein.bim" "$root-RrToDis.bim"; do
+    grep -qF "XXH3 ($f) = " "$dir/$root-Sums.txt" || { echo "it lists no checksum of $f"; return 1; }
+  done
+  out=$(cd "$dir" && grep -v '^#' "$root-Sums.txt" | xxhsum -c - 2>&1) && return 0
+  bad=$(grep -o '^[^:]*: FAILED' <<<"$out" | sed 's/: FAILED$//' | paste -sd, - | sed 's/,/, /g')
+  if [ -n "$bad" ]; then echo "the checksum of $bad differs"; else echo "xxhsum cannot read its checksum lines"; fi
+  return 1
+}
+
+# Copies the zone files of search example ZONE (root ROOT) from its folder SRC
+# into STAGE: the record -Ein.bim, the table -RrToDis.bim and, when the zone has
+# one, its checksum file -Sums.txt, which the copy must then pass. Says what
+# failed and returns 1 on any failure.
+#   copy_zone ZONE ROOT SRC STAGE
+copy_zone() {
+  local zone=$1 root=$2 src=$3 stage=$4 f bad
+  local files=("$root-Ein.bim" "$root-RrToDis.bim")
+  [ -e "$src/$root-Sums.txt" ] && files+=("$root-Sums.txt")
+  for f in "${files[@]}"; do
+    # A FIFO or a device would block the copy or give it something else.
+    if [ ! -f "$src/$f" ]; then
+      say "$src/$f is not a regular file: make the zone again with scripts/run-example --force $zone"
+      return 1
+    fi
+    cp -- "$src/$f" "$stage/$f" || { say "could not copy $src/$f"; return 1; }
+  done
+  [ -e "$src/$root-Sums.txt" ] || return 0
+  if ! command -v xxhsum >/dev/null 2>&1; then
+    say "xxhsum is missing (Debian package xxhash): the copy of zone $root from $src is not checked against $root-Sums.txt"
+    return 0
+  fi
+  bad=$(sums_check "$stage" "$root") && return 0
+  if sums_check "$src" "$root" >/dev/null; then
+    say "the copy of zone $root from $src does not match its $root-Sums.txt ($bad): the copy failed; try again"
+  else
+    say "$src/$root-Sums.txt disagrees with the zone's files there ($bad): make the zone again with scripts/run-example --force $zone"
+  fi
+  return 1
+}
