@@ -114,9 +114,11 @@ class PathTest : public testing::Test {
     zq::ResetConfiguration();
     zq::ResetAtoD();
     zq::ResetIndexer();
+    // The zone in the slot of its own number.
+    const int z = zqtest::ReadEinFile(root + "-Ein.bim").nZ;
     zq::Ein.Ztot = 1;
-    zq::Ein.Z[1] = 1;
-    zq::SetText(zq::Ein.cZrFilename[1], root + "-Ein.bim");
+    zq::Ein.Z[1] = z;
+    zq::SetText(zq::Ein.cZrFilename[z], root + "-Ein.bim");
     zq::Ein.RubSize = state.size() == 8 ? 2 : 3;
     zq::AttVec v{};
     zq::Arr<std::int32_t, 0, 9> d{};
@@ -124,7 +126,7 @@ class PathTest : public testing::Test {
     for (std::size_t L = 0; L < state.size(); ++L) v[static_cast<int>(L) + 1] = state[L];
     zq::AtoD(static_cast<std::int8_t>(state.size()), v, d, 0);
     zq::ResetAtoD();
-    return d[1];
+    return d[z];
   }
 
  private:
@@ -240,7 +242,7 @@ TEST_F(PathTest, BadInputEndsWithStatusTwoAndSaysWhy) {
       {"a state the zone cannot index", {3, meeting, {"Quad"}}, "no index in zone 1"},
       {"a state the zone's search never reached", {2, twisted, {"Pocket"}}, "never reached"},
       {"no zone at all", {2, Solved(8), {}}, "no zone"},
-      {"a solved mask that the zone's moves cannot meet", {3, Apply(Solved(20), {3}), {"Pair"}},
+      {"a solved mask that the zone's moves cannot meet", {3, Apply(Solved(20), {3}), {"Pair"}, "", {2}},
        "needs the cell of home location 8 solved, and the moves of its stage cannot bring it home"},
       {"no configuration", {2, Solved(8), {"Pocket"}}, "no configuration file",
        [](const TempDir& d) { fs::remove(d.file("solve.nml")); }},
