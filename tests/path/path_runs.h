@@ -54,12 +54,13 @@ class ThreadSetting {
   bool had_ = false;
 };
 
+// A timeout above 0 ends a run that takes longer (exit_code -1).
 inline PathRun RunPath(const fs::path& dir, const std::vector<std::string>& args = {},
-                       const std::string& threads = "") {
+                       const std::string& threads = "", unsigned timeout = 0) {
   PathRun r;
   {
     const ThreadSetting setting(threads);
-    const RunResult run = RunProgram(dir, "", PathProgram(), 0, args);
+    const RunResult run = RunProgram(dir, "", PathProgram(), 0, args, timeout);
     r.exit_code = run.exit_code;
     r.out = run.out;
     r.err = run.err;
