@@ -47,7 +47,9 @@ TEST(Checksums, TheSumsTextReadsBackToTheSameFiles) {
     ASSERT_NE(got, nullptr) << f.name;
     EXPECT_EQ(got->size, f.size) << f.name;
     EXPECT_EQ(got->hashed, f.hashed) << f.name;
-    if (f.hashed) EXPECT_EQ(got->xxh3, f.xxh3) << f.name;
+    if (f.hashed) {
+      EXPECT_EQ(got->xxh3, f.xxh3) << f.name;
+    }
   }
   EXPECT_EQ(list.Find("My Pocket-RrAscii.txt"), nullptr);
   // Line ends of another system and empty lines are read as well.

@@ -72,7 +72,9 @@ TEST_F(Staging, ANameInTheWayIsFoundBeforeAnythingOfTheEarlierSetMoves) {
                               ": a folder has that name, which a result file cannot replace; nothing of the earlier "
                               "set was moved");
     for (const char* name : kSet)
-      if (std::string(name) != inTheWay) EXPECT_EQ(ReadFile(name), std::string("earlier ") + name);
+      if (std::string(name) != inTheWay) {
+        EXPECT_EQ(ReadFile(name), std::string("earlier ") + name);
+      }
     EXPECT_TRUE(fs::is_directory(inTheWay));
     testing::internal::CaptureStderr();
     zq::io::DiscardStaged();

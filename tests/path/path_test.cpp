@@ -597,9 +597,13 @@ TEST_F(PathTest, AZoneWhoseFilesDisagreeIsRefusedNamingTheFileAndWhat) {
     EXPECT_EQ(r.exit_code, 2) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
-    if (c.said.find("XXH3") != std::string::npos) EXPECT_NE(r.err.find(since), std::string::npos) << r.err;
+    if (c.said.find("XXH3") != std::string::npos) {
+      EXPECT_NE(r.err.find(since), std::string::npos) << r.err;
+    }
     for (const auto& [name, bytes] : before)
-      if (name.front() != '.') EXPECT_EQ(zqtest::ReadFile(dir.file(name)), bytes) << name << " changed";
+      if (name.front() != '.') {
+        EXPECT_EQ(zqtest::ReadFile(dir.file(name)), bytes) << name << " changed";
+      }
   }
 }
 

@@ -180,11 +180,12 @@ TEST(ResultFiles, AWriteFailureAtEachPhaseLeavesTheEarlierSetAsItWas) {
     EXPECT_EQ(f.exit_code, 2) << c.phase << "\n" << f.out << f.err;
     EXPECT_EQ(f.signal, 0) << c.phase << ": a size limit is a write failure, not a kill";
     EXPECT_EQ(CountOf(f.out + f.err, " failed on unit "), atCommit ? 0 : 1) << c.phase << "\n" << f.out;
-    if (atCommit)
+    if (atCommit) {
       EXPECT_TRUE(Contains(f.err, "zq-rc: putting the result files in place failed: checking " + inWay +
                                       ": a folder has that name, which a result file cannot replace; nothing of the "
                                       "earlier set was moved\n"))
           << c.phase << "\n" << f.err;
+    }
     EXPECT_TRUE(Contains(f.out + f.err, c.failedFile)) << c.phase << "\n" << f.out << f.err;
     EXPECT_FALSE(Contains(f.out, "Export Rr(1:Sfound8) & RrToDis completed.")) << c.phase;
     EXPECT_TRUE(Contains(f.err, "zq-rc: removed the unfinished ")) << c.phase << "\n" << f.err;
