@@ -75,10 +75,12 @@ struct RunResult {
 // Runs the program in `dir` with `input` on its standard input (closed after it).
 // A file_limit above 0 caps the size of any file it writes (a full disk as the
 // program sees it: writes beyond the limit fail). `args` are its command-line
-// arguments.
+// arguments. A timeout above 0 ends a run that takes longer than that many
+// seconds (SIGALRM: exit_code -1), so that a run that waits for ever cannot
+// hang the test.
 inline RunResult RunProgram(const fs::path& dir, const std::string& input = "",
                             const std::string& program = ProgramPath(), rlim_t file_limit = 0,
-                            const std::vector<std::string>& args = {}) {
+                            const std::vector<std::string>& args = {}, unsigned timeout = 0) {
   RunResult r;
   fs::path in_file = dir / ".stdin.txt";
   fs::path out_file = dir / ".stdout.txt";
@@ -99,6 +101,7 @@ inline RunResult RunProgram(const fs::path& dir, const std::string& input = "",
       const rlimit limit{file_limit, file_limit};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (timeout > 0) alarm(timeout);  // kept across exec
     execv(program.c_str(), argv.data());
     _exit(127);
   }

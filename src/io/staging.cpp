@@ -3,7 +3,7 @@
 // The table of staged files is read by a signal handler, so it is made of
 // fixed character arrays, and each entry's state is published after its
 // names are in place; the handler uses only system calls that are safe there
-// (unlink, access, write, _exit).
+// (unlink, lstat, write, _exit).
 #include "io/staging.h"
 
 #include <fcntl.h>
@@ -134,7 +134,9 @@ void Discard(bool interrupted) {
   bool any = false;
   for (int i = 0; i < count; ++i) {
     const StagedEntry& e = gStaging.files[i];
-    if (e.state == kCommitted || ::access(e.final_name, F_OK) != 0) continue;
+    struct stat sb {};
+    // A folder in a result's name is no file of an earlier run.
+    if (e.state == kCommitted || ::lstat(e.final_name, &sb) != 0 || S_ISDIR(sb.st_mode)) continue;
     if (any) {
       line.Add(", ");
     } else {
@@ -248,6 +250,42 @@ void SyncFolder(const char* name) {
   ::close(fd);
 }
 
+// Whether the staged file can take its final name: what rename would refuse
+// (a folder, a mount point, a folder that takes no new names, a sticky
+// folder's file of another user) is found before anything of the earlier set
+// moves. False with the reason in `err`.
+bool NameCanBeTaken(const StagedEntry& e, std::string& err) {
+  struct stat temp {}, taken {}, folder {};
+  if (::lstat(e.temp_name, &temp) != 0) {
+    err = std::string("its new file ") + e.temp_name + " is not there: " + SystemError(errno);
+    return false;
+  }
+  const bool exists = ::lstat(e.final_name, &taken) == 0;
+  if (!exists && errno != ENOENT) {
+    err = SystemError(errno);
+    return false;
+  }
+  if (exists && S_ISDIR(taken.st_mode)) {
+    err = "a folder has that name, which a result file cannot replace";
+    return false;
+  }
+  if (exists && taken.st_dev != temp.st_dev) {
+    err = "another file system is mounted on that name";
+    return false;
+  }
+  const std::string where = FolderOf(e.final_name);
+  if (::stat(where.c_str(), &folder) != 0 || ::access(where.c_str(), W_OK | X_OK) != 0) {
+    err = "its folder " + where + " takes no new names: " + SystemError(errno);
+    return false;
+  }
+  const uid_t me = ::geteuid();
+  if (exists && (folder.st_mode & S_ISVTX) != 0 && me != 0 && taken.st_uid != me && folder.st_uid != me) {
+    err = "the file of that name belongs to another user, in a folder where only its owner may replace it";
+    return false;
+  }
+  return true;
+}
+
 bool CommitFailure(IoStatus* st, const char* file, const std::string& what, const std::string& err) {
   const std::string detail = what + " " + file + ": " + err;
   if (st != nullptr) {
@@ -304,6 +342,11 @@ bool CommitStaged(std::initializer_list<std::string_view> order, IoStatus* st) {
   std::string err;
   for (int i = 0; i < n; ++i) {
     if (!SyncFile(list[i]->temp_name, err)) return CommitFailure(st, list[i]->temp_name, "flushing", err);
+  }
+  // Nothing of the earlier set moves unless every file can be put in place.
+  for (int i = 0; i < n; ++i) {
+    if (!NameCanBeTaken(*list[i], err))
+      return CommitFailure(st, list[i]->final_name, "checking", err + "; nothing of the earlier set was moved");
   }
   HoldSignals hold;
   // The last file describes the others: the earlier run's copy goes first,

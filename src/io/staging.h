@@ -13,7 +13,8 @@
 // and the earlier complete set; the next run of the name root replaces them.
 //
 //     writing:   Pocket-RrToDis.bim.part  Pocket-Ein.bim.part   (earlier set untouched)
-//     commit:    flush each, remove Pocket-Ein.bim, rename each in order, Ein last
+//     commit:    flush each, check that every name can be taken, remove
+//                Pocket-Ein.bim, rename each in order, Ein last
 //     failure:   remove every .part, report what is left
 //
 // The name-root lock: a run that writes files of a name root holds an
@@ -48,8 +49,10 @@ std::string StagedOrFinal(std::string_view final_name);
 
 // Puts the staged files among `order` into place, in that order: each is
 // flushed to the disk and renamed; the final name of the last one is removed
-// before the first rename. Files of `order` that were not staged are left
-// alone. On a failure: as the failure rule of io.h (with st: false, and the
+// before the first rename. Before anything is removed or renamed, every final
+// name is checked: one that cannot take its file (a folder has it, say) fails
+// the commit with the earlier files all as they were. Files of `order` that
+// were not staged are left alone. On a failure: as the failure rule of io.h (with st: false, and the
 // staged files not yet renamed stay staged; without: the run ends).
 bool CommitStaged(std::initializer_list<std::string_view> order, IoStatus* st = nullptr);
 

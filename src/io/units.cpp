@@ -198,7 +198,10 @@ bool Open(int unit, std::string_view name_in, const OpenSpec& how, IoStatus* st)
     return Refuse(st, "open", unit, name, "record length " + std::to_string(how.recl) + " (it must be at least 1)");
   }
 
-  int flags = O_CLOEXEC;
+  // Not waiting at the open: a FIFO opened for reading waits for a writer,
+  // and one opened for writing for a reader. What is opened is looked at
+  // first (below) and then read or written as usual.
+  int flags = O_CLOEXEC | O_NONBLOCK;
   switch (how.action) {
     case Action::Read: flags |= O_RDONLY; break;
     // A record file is read back block by block even when only written to.
@@ -244,6 +247,8 @@ bool Open(int unit, std::string_view name_in, const OpenSpec& how, IoStatus* st)
     ::close(fd);
     return Refuse(st, "open", unit, name, "it is not a regular file");
   }
+  const int fl = ::fcntl(fd, F_GETFL);
+  if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
 
   auto u = std::make_unique<Unit>();
   u->number = unit;

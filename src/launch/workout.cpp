@@ -3,6 +3,7 @@
 #include "config/config.h"
 #include "config/ein.h"
 #include "config/print_erec.h"
+#include "io/checksum.h"
 #include "io/io.h"
 #include "io/staging.h"
 #include "launch/launch.h"
@@ -32,7 +33,7 @@ void Workout(std::int32_t& Ut_, const RunPlan& plan) {
     case 5:
       // The search's result files, in the order they are put in place.
       io::DeclareResults({View(Ein.cSrBinary), View(Ein.cRrtoSrBinary), View(Ein.cRrAsciiOut),
-                          View(Ein.cRrtoDisBinary), View(Ein.cEinBinary)});
+                          View(Ein.cRrtoDisBinary), io::SumsFileName(Trim(Ein.NameRoot)), View(Ein.cEinBinary)});
       MinStepSolver(Ut_);
       break;
     default: break;  // any other value runs no job

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <span>
 #include <string>
 #include <system_error>
 
@@ -68,10 +69,9 @@ bool ReadConfiguration(std::string& why) {
   return true;
 }
 
-bool ReadZoneRecord(const std::string& name, EinRecord& zone, std::string& why) {
+bool ReadZoneRecord(const std::string& name, EinRecord& zone, std::uint8_t (&bytes)[kEinBytes], std::string& why) {
   const int unit = io::JobUnit(units::kDataUnit);
   io::IoStatus st;
-  std::uint8_t bytes[kEinBytes];
   const bool ok = io::Open(unit, name, {io::Status::Old, io::Access::Direct, io::Action::Read, kEinBytes}, &st) &&
                   io::ReadRecord(unit, 1, bytes, &st);
   io::Close(unit);
@@ -93,14 +93,25 @@ void TakeMasks(Zone& z, std::int32_t vtot) {
   }
 }
 
-bool LoadZone(int number, std::int32_t rubSize, Zone& z, std::string& why) {
+// Zone `number`, named by entry k of Ein%Z.
+bool LoadZone(int k, int number, std::int32_t rubSize, Zone& z, std::string& why) {
   z.number = number;
   const std::string file(Trim(Ein.cZrFilename[number]));
   if (file.empty() || !io::Exists(file)) {
     why = file.empty() ? "no file is named for it" : "did not find " + Quoted(file);
     return false;
   }
-  if (!ReadZoneRecord(file, z.record, why)) return false;
+  std::uint8_t recordBytes[kEinBytes];
+  if (!ReadZoneRecord(file, z.record, recordBytes, why)) return false;
+  // The sums file is read after the record and before the table, so that a
+  // record and table read while a search of their root puts its files in
+  // place disagree with it.
+  ZoneSums sums;
+  if (!ReadZoneSums(file, sums, why) || !CheckZoneBytes(sums, file, recordBytes, why)) return false;
+  if (!CheckZoneSlot(z.record, k, number, Ein, why)) {
+    why = "its record file " + Quoted(file) + ": " + why;
+    return false;
+  }
   if (!CheckZoneRecord(z.record, rubSize, why)) return false;
   if (!z.indexer.Prepare(z.record, why)) return false;
   if (z.indexer.Size() != z.record.Zonebimsize) {
@@ -126,7 +137,11 @@ bool LoadZone(int number, std::int32_t rubSize, Zone& z, std::string& why) {
     why = "its distance table " + Quoted(table) + " " + why;
     return false;
   }
+  const std::span<const std::uint8_t> loaded(reinterpret_cast<const std::uint8_t*>(z.table.data()),
+                                             static_cast<std::size_t>(z.table.size()));
+  if (!CheckZoneBytes(sums, table, loaded, why)) return false;
   if (!CheckZoneTable(z.record, z.table.data(), z.table.size(), why)) return false;
+  if (!sums.present) io::ErrorLine(UnverifiedZoneNote(number, file, table));
   TakeMasks(z, Ein.Vtot);
   // The search leaves its loop at the limit only after storing level Mmax
   // unexpanded; a deepest level below Mmax means the last level added nothing.
@@ -255,7 +270,8 @@ void MappedTable::Copy(std::int8_t* to) {
 }
 
 bool MappedTable::Map(const std::string& name, std::string& why) {
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not waiting at the open: a FIFO opened for reading waits for a writer.
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     why = "cannot be opened: " + std::string(std::strerror(errno));
     return false;
@@ -263,7 +279,7 @@ bool MappedTable::Map(const std::string& name, std::string& why) {
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 1) {
     ::close(fd);
-    why = "is not a file of distances";
+    why = S_ISREG(info.st_mode) || info.st_mode == 0 ? "is not a file of distances" : "is not a regular file";
     return false;
   }
   void* at = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
@@ -327,7 +343,7 @@ bool LoadProblem(Problem& p, std::string& why) {
     const int number = Ein.Z[k];
     if (!byNumber.count(number)) {
       auto z = std::make_unique<Zone>();
-      if (!LoadZone(number, Ein.RubSize, *z, why)) {
+      if (!LoadZone(k, number, Ein.RubSize, *z, why)) {
         why = "zone " + std::to_string(number) + " refused: " + why;
         return false;
       }

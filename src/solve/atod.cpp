@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 #include <system_error>
 
@@ -135,37 +136,44 @@ void ZoneLeftOut(const EinRecord& run, int z, std::string_view what) {
   NoteIncompleteInput();
 }
 
-// Reads record 1 of the zone's record file into EinW(z). False on any failure.
-bool ReadZoneRecord(int z, std::string_view name) {
+// Reads record 1 of the zone's record file into EinW(z), keeping its bytes
+// for the checksum. False, with the reason in `why`, on any failure.
+bool ReadZoneRecord(int z, std::string_view name, std::uint8_t (&bytes)[kEinBytes], std::string& why) {
   const int unit = io::JobUnit(units::kDataUnit);
   io::IoStatus st;
-  std::uint8_t bytes[kEinBytes];
   bool ok = io::Open(unit, name, {io::Status::Old, io::Access::Direct, io::Action::Read, kEinBytes}, &st) &&
             io::ReadRecord(unit, 1, bytes, &st);
   io::Close(unit);
   if (ok) UnpackEin(bytes, EinW[z]);
+  if (!ok) why = st.message;
   return ok;
 }
 
-// The table file must hold exactly Zonebimsize one-byte entries: a file of
-// another size belongs to another search, and reading it would index wrongly.
-bool TableFileFits(std::string_view name, std::int64_t size) {
+// The table file must be a regular file of exactly Zonebimsize one-byte
+// entries: a file of another size belongs to another search, and reading it
+// would index wrongly; a FIFO or a device would keep the read waiting.
+bool TableFileFits(std::string_view name, std::int64_t size, std::string& why) {
+  why = "which is missing or does not hold its " + std::to_string(size) + " entries";
   if (size < 1 || name.empty()) return false;
   std::error_code ec;
   const std::filesystem::path path{std::string(name)};
-  if (!std::filesystem::is_regular_file(path, ec)) return false;
+  const auto kind = std::filesystem::status(path, ec).type();
+  if (kind != std::filesystem::file_type::regular && kind != std::filesystem::file_type::not_found) {
+    why = "which is not a regular file";
+    return false;
+  }
   const auto bytes = std::filesystem::file_size(path, ec);
   return !ec && bytes == static_cast<std::uintmax_t>(size);
 }
 
-void LoadTable(const EinRecord& run, int z) {
+void LoadTable(const EinRecord& run, int z, const ZoneSums& sums) {
   ZoneTable& t = gLookup.tables[z];
   t = ZoneTable{};
   const std::int64_t size = EinW[z].Zonebimsize;
   const std::string_view name = Trim(Vg.cVgFilename[z]);
-  if (!TableFileFits(name, size)) {
-    ZoneLeftOut(run, z, "names the distance table \"" + std::string(name) + "\", which is missing or does not hold its " +
-                       std::to_string(size) + " entries");
+  std::string unfit;
+  if (!TableFileFits(name, size, unfit)) {
+    ZoneLeftOut(run, z, "names the distance table \"" + std::string(name) + "\", " + unfit);
     io::Pause("Error reading the binary Discord file. Press enter to continue.");
     return;
   }
@@ -192,11 +200,20 @@ void LoadTable(const EinRecord& run, int z) {
     return;
   }
   std::string why;
+  // The bytes read, against what the search that wrote them says of them.
+  const std::span<const std::uint8_t> loaded(reinterpret_cast<const std::uint8_t*>(t.entries.get()),
+                                             static_cast<std::size_t>(size));
+  if (!CheckZoneBytes(sums, name, loaded, why)) {
+    ZoneLeftOut(run, z, "is not used: " + why);
+    t = ZoneTable{};
+    return;
+  }
   if (!CheckZoneTable(EinW[z], t.entries.get(), size, why)) {
     ZoneLeftOut(run, z, "is not used: its table " + std::string(name) + " is refused (" + why + ")");
     t = ZoneTable{};
     return;
   }
+  if (!sums.present) io::ErrorLine(UnverifiedZoneNote(z, Trim(run.cZrFilename[z]), name));
   t.loaded = true;
   Vg.Maskneed[z] = EinW[z].ZMaskNeed;
   Vg.Maskfor1[z] = EinW[z].ZMaskfora;
@@ -235,19 +252,27 @@ void Initialize(Arr<std::int32_t, 0, 9>& iDiscord, std::int32_t Ut_) {
       ZoneLeftOut(run, z, "is not in this folder");
       continue;
     }
-    bool recordRead = ReadZoneRecord(z, Trim(file));
+    std::uint8_t recordBytes[kEinBytes];
+    std::string why;
+    bool recordRead = ReadZoneRecord(z, Trim(file), recordBytes, why);
     if (!recordRead) {
-      ZoneLeftOut(run, z, "cannot be read as a zone record (one record of " + std::to_string(kEinBytes) + " bytes)");
+      ZoneLeftOut(run, z, "cannot be read as a zone record (one record of " + std::to_string(kEinBytes) +
+                              " bytes): " + why);
       io::Pause("Error reading the file. Press enter to continue.");
     } else
       PrintErec(EinW[z], Ut_, "AtoD: EinW import @L504", 23);
-    // A record of another puzzle or of cells the indexer cannot number is
-    // dropped whole: the zone has no cells, no table and no masks.
-    std::string why;
+    // A record that is not the one its search wrote beside the table, a
+    // record of another zone, of another puzzle or of cells the indexer
+    // cannot number is dropped whole: the zone has no cells, no table and no
+    // masks. The sums file is read after the record, so that a record and
+    // table read while a search of their root puts its files in place
+    // disagree with it.
+    ZoneSums sums;
     // A caller that has set no puzzle size (the solver job always has: 2 or
     // 3) takes each zone's own.
     const std::int32_t size = runRubSize == 2 || runRubSize == 3 ? runRubSize : EinW[z].RubSize;
-    if (recordRead && !CheckZoneRecord(EinW[z], size, why)) {
+    if (recordRead && (!ReadZoneSums(Trim(file), sums, why) || !CheckZoneBytes(sums, Trim(file), recordBytes, why) ||
+                       !CheckZoneSlot(EinW[z], k, z, run, why) || !CheckZoneRecord(EinW[z], size, why))) {
       ZoneLeftOut(run, z, "is not used: " + why);
       EinW[z] = EinRecord{};
       recordRead = false;
@@ -257,7 +282,7 @@ void Initialize(Arr<std::int32_t, 0, 9>& iDiscord, std::int32_t Ut_) {
     // The whole name, not a leading part: a long name root still names its table.
     SetText(Vg.cVgFilename[z], Trim(EinW[z].cRrtoDisBinary));
     // A record that could not be read names no table worth opening.
-    if (recordRead) LoadTable(run, z);
+    if (recordRead) LoadTable(run, z, sums);
   }
 
   const char bell = '\a';

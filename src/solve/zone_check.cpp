@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "io/checksum.h"
+
 namespace zq {
 
 namespace {
@@ -134,6 +136,60 @@ bool CheckZoneTable(const EinRecord& zone, const std::int8_t* table, std::int64_
   if (found != zone.ZoneFound)
     return Refuse(why, "the table holds " + Str(found) + " distances, the record's ZoneFound says " + Str(zone.ZoneFound));
   return true;
+}
+
+bool CheckZoneSlot(const EinRecord& zone, int k, int z, const EinRecord& run, std::string& why) {
+  const std::string slot = "zone " + Str(z) + " (Ein%Z(" + Str(k) + ") = " + Str(z) + ")";
+  if (zone.nZ != z)
+    return Refuse(why, "it is the record of zone " + Str(zone.nZ) + " (its Ein%nZ = " + Str(zone.nZ) + "), not of " + slot);
+  // The run numbers its cells by home location: cell i is at home i.
+  if (run.Vtot < 1) return true;
+  for (int j = 1; j <= zone.Vtot && j <= 27; ++j) {
+    if (zone.V[j] < 1 || zone.V[j] > run.Vtot)
+      return Refuse(why, "its cell V(" + Str(j) + ") = " + Str(zone.V[j]) + " is no cell of the run's " + Str(run.Vtot) +
+                             " (homes 1.." + Str(run.Vtot) + ")");
+  }
+  return true;
+}
+
+bool ReadZoneSums(std::string_view record_file, ZoneSums& sums, std::string& why) {
+  sums = ZoneSums{};
+  sums.file = io::SumsFileOf(record_file);
+  if (sums.file.empty()) return true;
+  bool absent = false;
+  std::string fault;
+  if (io::ReadSumsFile(sums.file, sums.list, absent, fault)) {
+    sums.present = true;
+    return true;
+  }
+  if (absent) return true;
+  return Refuse(why, "its sums file " + sums.file + " cannot be used: " + fault);
+}
+
+bool CheckZoneBytes(const ZoneSums& sums, std::string_view file, std::span<const std::uint8_t> bytes,
+                    std::string& why) {
+  if (!sums.present) return true;
+  const std::string_view name = io::BaseName(file);
+  const io::FileSum* listed = sums.list.Find(name);
+  if (listed == nullptr || !listed->hashed || listed->size < 0)
+    return Refuse(why, sums.file + " lists no size and XXH3 checksum for " + std::string(name));
+  const auto size = static_cast<std::int64_t>(bytes.size());
+  const std::string since = " (the file was changed, comes from another search, or a search replaced it while it was read)";
+  if (size != listed->size)
+    return Refuse(why, std::string(name) + " holds " + Str(size) + " bytes, " + sums.file + " says " + Str(listed->size) + since);
+  const std::uint64_t sum = io::Xxh3(bytes);
+  if (sum != listed->xxh3)
+    return Refuse(why, "the XXH3 checksum of " + std::string(name) + " is " + io::Xxh3Text(sum) + ", " + sums.file +
+                           " says " + io::Xxh3Text(listed->xxh3) + since);
+  return true;
+}
+
+std::string UnverifiedZoneNote(int z, std::string_view record_file, std::string_view table_file) {
+  const std::string sums = io::SumsFileOf(record_file);
+  std::string line = "zone " + Str(z) + ": " + std::string(record_file) + " comes without ";
+  line += sums.empty() ? std::string("a sums file (<root>") + std::string(io::kSumsEnding) + " beside <root>-Ein.bim)"
+                       : sums;
+  return line + ", so its table " + std::string(table_file) + " is used unverified";
 }
 
 }  // namespace zq

@@ -16,6 +16,7 @@
 #include "emulator/emulator.h"
 #include "emulator/indexer.h"
 #include "emulator/print_sr.h"
+#include "io/checksum.h"
 #include "io/io.h"
 #include "io/staging.h"
 #include "services/beamer.h"
@@ -787,6 +788,29 @@ void KeepFoundTables() {
   TouchPages(team, Found.distance);
 }
 
+// The sums file of the set: every result file's size, and the checksums of
+// the zone record and its distance table, taken from the staged files now
+// that they are whole. It goes into place with them, before the record.
+std::string WriteResultSums() {
+  const std::string name = io::SumsFileName(Trim(Ein.NameRoot));
+  std::vector<io::FileSum> files;
+  for (const Text<60>* field : {&Ein.cSrBinary, &Ein.cRrtoSrBinary, &Ein.cRrAsciiOut, &Ein.cRrtoDisBinary, &Ein.cEinBinary}) {
+    const std::string staged = io::StagedOrFinal(Name(*field));
+    const bool zoneFile = field == &Ein.cRrtoDisBinary || field == &Ein.cEinBinary;
+    io::FileSum f;
+    std::string err;
+    if (!io::SumFile(staged, zoneFile, f, err))
+      io::Abort("the sizes and checksums of the result files cannot be taken: " + staged + ": " + err, 2);
+    f.name = std::string(io::BaseName(Name(*field)));
+    files.push_back(std::move(f));
+  }
+  const int unit = Unit(kOutUnit);
+  io::Open(unit, io::StageFile(name), {io::Status::Replace, io::Access::Sequential, io::Action::Write});
+  io::WriteLines(unit, io::SumsText(Trim(Ein.NameRoot), files));
+  io::Close(unit);
+  return name;
+}
+
 void ExportResults(std::int32_t Ut_) {
   ExportEin(Ut_);
   ListSearchFile(Ut_);
@@ -805,8 +829,9 @@ void ExportResults(std::int32_t Ut_) {
   Found.Release();
   Levels.Release();
   // Every file is whole: into place, the record that names the others last.
+  const std::string sums = WriteResultSums();
   io::CommitStaged({Name(Ein.cSrBinary), Name(Ein.cRrtoSrBinary), Name(Ein.cRrAsciiOut), Name(Ein.cRrtoDisBinary),
-                    Name(Ein.cEinBinary)});
+                    sums, Name(Ein.cEinBinary)});
   Completion(io::kConsoleOut, Ut_);
   if (ReportIsFile(Ut_)) {
     Completion(Ut_, Ut_);

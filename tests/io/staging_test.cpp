@@ -53,26 +53,40 @@ TEST_F(Staging, FilesAreWrittenUnderPartNamesAndAppearInPlaceTogether) {
   EXPECT_EQ(zq::io::StagedOrFinal("R-Dis.bim"), "R-Dis.bim") << "committed: its own name again";
 }
 
-TEST_F(Staging, AFailedCommitKeepsTheEarlierRecordAwayFromNewTables) {
-  WriteFile("R-Ein.bim", "earlier record");
-  WriteFile("R-Dis.bim", "earlier table");
-  const std::string dis = zq::io::StageFile("R-Dis.bim");
-  const std::string ein = zq::io::StageFile("R-Ein.bim");
-  WriteFile(dis, "new table");
-  WriteFile(ein, "new record");
-  fs::remove("R-Dis.bim");
-  fs::create_directory("R-Dis.bim");  // the table cannot take its name
-  zq::io::IoStatus st;
-  EXPECT_FALSE(zq::io::CommitStaged({"R-Dis.bim", "R-Ein.bim"}, &st));
-  EXPECT_NE(st.message.find("renaming R-Dis.bim.part"), std::string::npos) << st.message;
-  EXPECT_FALSE(fs::exists("R-Ein.bim")) << "the record of the earlier run is gone before any table is renamed";
-  testing::internal::CaptureStderr();
-  zq::io::DiscardStaged();
-  const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(said, "zq-rc: removed the unfinished R-Dis.bim.part, R-Ein.bim.part\n"
-                  "zq-rc: left as an earlier run wrote them: R-Dis.bim\n");
-  EXPECT_FALSE(fs::exists("R-Dis.bim.part"));
-  EXPECT_FALSE(fs::exists("R-Ein.bim.part"));
+TEST_F(Staging, ANameInTheWayIsFoundBeforeAnythingOfTheEarlierSetMoves) {
+  // A folder in the name of the first file put in place, of one in the
+  // middle, and of the record, which the commit would remove first.
+  const char* const kSet[] = {"R-Sr.bim", "R-Dis.bim", "R-Ein.bim"};
+  for (const char* inTheWay : kSet) {
+    SCOPED_TRACE(inTheWay);
+    zq::io::ResetStaging();
+    for (const char* name : kSet) {
+      fs::remove_all(name);
+      WriteFile(name, std::string("earlier ") + name);
+    }
+    for (const char* name : kSet) WriteFile(zq::io::StageFile(name), std::string("new ") + name);
+    fs::remove(inTheWay);
+    fs::create_directory(inTheWay);
+    zq::io::IoStatus st;
+    EXPECT_FALSE(zq::io::CommitStaged({"R-Sr.bim", "R-Dis.bim", "R-Ein.bim"}, &st));
+    EXPECT_EQ(st.message, std::string("checking ") + inTheWay +
+                              ": a folder has that name, which a result file cannot replace; nothing of the earlier "
+                              "set was moved");
+    for (const char* name : kSet)
+      if (std::string(name) != inTheWay) {
+        EXPECT_EQ(ReadFile(name), std::string("earlier ") + name);
+      }
+    EXPECT_TRUE(fs::is_directory(inTheWay));
+    testing::internal::CaptureStderr();
+    zq::io::DiscardStaged();
+    const std::string said = testing::internal::GetCapturedStderr();
+    std::string left;
+    for (const char* name : kSet)
+      if (std::string(name) != inTheWay) left += (left.empty() ? "" : ", ") + std::string(name);
+    EXPECT_EQ(said, "zq-rc: removed the unfinished R-Sr.bim.part, R-Dis.bim.part, R-Ein.bim.part\n"
+                    "zq-rc: left as an earlier run wrote them: " + left + "\n");
+    for (const char* name : kSet) EXPECT_FALSE(fs::exists(std::string(name) + ".part")) << name;
+  }
 }
 
 TEST_F(Staging, StagingAgainRemovesWhatAKilledRunLeft) {

@@ -142,19 +142,22 @@ TEST(ErrorStream, RuntimeFailuresGoToTheErrorStreamOnce) {
   };
   const Case cases[] = {
       // A folder in the way of a result file: the run writes under the
-      // unfinished name and fails when it puts the file in place, then says
-      // what it removed and what it left.
+      // unfinished names and, before it moves anything, finds that one
+      // cannot be put in place; it says what it removed and that nothing
+      // of the set is left (a folder is no result file).
       {"state records", "Zone-Sr.bim", true,
-       "zq-rc: putting the result files in place failed: renaming Zone-Sr.bim.part: Is a directory\n"
+       "zq-rc: putting the result files in place failed: checking Zone-Sr.bim: a folder has that name, which a "
+       "result file cannot replace; nothing of the earlier set was moved\n"
        "zq-rc: removed the unfinished Zone-Sr.bim.part, Zone-RrtoSr.bim.part, Zone-RrAscii.txt.part, "
-       "Zone-RrToDis.bim.part, Zone-Ein.bim.part\n"
-       "zq-rc: left as an earlier run wrote them: Zone-Sr.bim",
+       "Zone-RrToDis.bim.part, Zone-Sums.txt.part, Zone-Ein.bim.part\n"
+       "zq-rc: no result file of this set is left",
        2},
       {"distance table", "Zone-RrToDis.bim", true,
-       "zq-rc: putting the result files in place failed: renaming Zone-RrToDis.bim.part: Is a directory\n"
-       "zq-rc: removed the unfinished Zone-RrToDis.bim.part, Zone-Ein.bim.part\n"
-       "zq-rc: left as an earlier run wrote them: Zone-RrToDis.bim\n"
-       "zq-rc: put in place by this run: Zone-Sr.bim, Zone-RrtoSr.bim, Zone-RrAscii.txt",
+       "zq-rc: putting the result files in place failed: checking Zone-RrToDis.bim: a folder has that name, which "
+       "a result file cannot replace; nothing of the earlier set was moved\n"
+       "zq-rc: removed the unfinished Zone-Sr.bim.part, Zone-RrtoSr.bim.part, Zone-RrAscii.txt.part, "
+       "Zone-RrToDis.bim.part, Zone-Sums.txt.part, Zone-Ein.bim.part\n"
+       "zq-rc: no result file of this set is left",
        2},
       {"no data files", nullptr, false,
        "zq-rc: Data-Indexer.txt cannot be opened for reading: the file does not exist (the run's folder needs "

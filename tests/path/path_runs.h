@@ -54,12 +54,13 @@ class ThreadSetting {
   bool had_ = false;
 };
 
+// A timeout above 0 ends a run that takes longer (exit_code -1).
 inline PathRun RunPath(const fs::path& dir, const std::vector<std::string>& args = {},
-                       const std::string& threads = "") {
+                       const std::string& threads = "", unsigned timeout = 0) {
   PathRun r;
   {
     const ThreadSetting setting(threads);
-    const RunResult run = RunProgram(dir, "", PathProgram(), 0, args);
+    const RunResult run = RunProgram(dir, "", PathProgram(), 0, args, timeout);
     r.exit_code = run.exit_code;
     r.out = run.out;
     r.err = run.err;
@@ -77,8 +78,9 @@ inline PathRun RunPath(const fs::path& dir, const std::vector<std::string>& args
 struct SolverSetup {
   int rubSize = 3;
   std::vector<int> va;                 // by home location
-  std::vector<std::string> zoneRoots;  // zone k's files: <root>-Ein.bim
+  std::vector<std::string> zoneRoots;  // the k-th zone's files: <root>-Ein.bim
   std::string extra;
+  std::vector<int> zoneNumbers;        // Ein%Z(k) for the k-th zone; none given: 1, 2, ...
 
   std::string Namelist() const {
     const int vtot = rubSize == 2 ? 8 : 20;
@@ -89,23 +91,24 @@ struct SolverSetup {
     t += "\n  Ein%VA =";
     for (int a : va) t += " " + std::to_string(a);
     t += "\n  Ein%Ztot = " + std::to_string(zoneRoots.size()) + "\n";
+    auto number = [&](std::size_t k) { return k <= zoneNumbers.size() ? zoneNumbers[k - 1] : static_cast<int>(k); };
     if (!zoneRoots.empty()) {
       t += "  Ein%Z =";
-      for (std::size_t k = 1; k <= zoneRoots.size(); ++k) t += " " + std::to_string(k);
+      for (std::size_t k = 1; k <= zoneRoots.size(); ++k) t += " " + std::to_string(number(k));
       t += "\n";
     }
     for (std::size_t k = 1; k <= zoneRoots.size(); ++k)
-      t += "  Ein%cZrFilename(" + std::to_string(k) + ") = '" + zoneRoots[k - 1] + "-Ein.bim'\n";
+      t += "  Ein%cZrFilename(" + std::to_string(number(k)) + ") = '" + zoneRoots[k - 1] + "-Ein.bim'\n";
     return t + extra + "/\n";
   }
 };
 
-// Fills dir with the data files, the zones' files (copied from `zones`) and
-// the configuration.
+// Fills dir with the data files, the zones' files (copied from `zones`, with
+// the sums file the search wrote beside them) and the configuration.
 inline void MakeSolverFolder(const TempDir& dir, const fs::path& zones, const SolverSetup& s) {
   CopyDataFiles(dir.path());
   for (const std::string& root : s.zoneRoots)
-    for (const char* suffix : {"-Ein.bim", "-RrToDis.bim"})
+    for (const char* suffix : {"-Ein.bim", "-RrToDis.bim", "-Sums.txt"})
       if (fs::exists(zones / (root + suffix)))
         fs::copy_file(zones / (root + suffix), dir.path() / (root + suffix), fs::copy_options::overwrite_existing);
   WriteFile(dir.file("ZQ3.ini"), "'solve.nml'\n");

@@ -4,11 +4,14 @@
 // line; bad input, limits and the options end as documented; and its line
 // typed into the dialogue solves every cell.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <thread>
@@ -114,9 +117,11 @@ class PathTest : public testing::Test {
     zq::ResetConfiguration();
     zq::ResetAtoD();
     zq::ResetIndexer();
+    // The zone in the slot of its own number.
+    const int z = zqtest::ReadEinFile(root + "-Ein.bim").nZ;
     zq::Ein.Ztot = 1;
-    zq::Ein.Z[1] = 1;
-    zq::SetText(zq::Ein.cZrFilename[1], root + "-Ein.bim");
+    zq::Ein.Z[1] = z;
+    zq::SetText(zq::Ein.cZrFilename[z], root + "-Ein.bim");
     zq::Ein.RubSize = state.size() == 8 ? 2 : 3;
     zq::AttVec v{};
     zq::Arr<std::int32_t, 0, 9> d{};
@@ -124,7 +129,7 @@ class PathTest : public testing::Test {
     for (std::size_t L = 0; L < state.size(); ++L) v[static_cast<int>(L) + 1] = state[L];
     zq::AtoD(static_cast<std::int8_t>(state.size()), v, d, 0);
     zq::ResetAtoD();
-    return d[1];
+    return d[z];
   }
 
  private:
@@ -240,7 +245,7 @@ TEST_F(PathTest, BadInputEndsWithStatusTwoAndSaysWhy) {
       {"a state the zone cannot index", {3, meeting, {"Quad"}}, "no index in zone 1"},
       {"a state the zone's search never reached", {2, twisted, {"Pocket"}}, "never reached"},
       {"no zone at all", {2, Solved(8), {}}, "no zone"},
-      {"a solved mask that the zone's moves cannot meet", {3, Apply(Solved(20), {3}), {"Pair"}},
+      {"a solved mask that the zone's moves cannot meet", {3, Apply(Solved(20), {3}), {"Pair"}, "", {2}},
        "needs the cell of home location 8 solved, and the moves of its stage cannot bring it home"},
       {"no configuration", {2, Solved(8), {"Pocket"}}, "no configuration file",
        [](const TempDir& d) { fs::remove(d.file("solve.nml")); }},
@@ -510,3 +515,139 @@ TEST(MappedTableTest, ALargeTableIsReadFromACopyOfTheSameBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The files of a search of the name root Back (corners 5..7 under the "-"
+// side moves, zone 3) made with another cell order: its table has the size
+// and the count of distances of the genuine one.
+std::map<std::string, std::string> ReorderedBack() {
+  TempDir dir;
+  SearchSetup s;
+  s.root = "Back";
+  s.rubSize = 3;
+  s.cells = {6, 5, 7};
+  s.moves = kMinus;
+  s.nZ = 3;
+  zqtest::PrepareSearch(dir, s);
+  const zqtest::RunResult r = zqtest::RunProgram(dir.path(), "\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::map<std::string, std::string> files;
+  for (const char* e : {"-Ein.bim", "-RrToDis.bim", "-Sums.txt"}) files[e] = zqtest::ReadFile(dir.file(std::string("Back") + e));
+  return files;
+}
+
+}  // namespace
+
+TEST_F(PathTest, AZoneWhoseFilesDisagreeIsRefusedNamingTheFileAndWhat) {
+  const std::map<std::string, std::string> other = ReorderedBack();
+  ASSERT_NE(other.at("-RrToDis.bim"), zqtest::ReadFile((Zones() / "Back-RrToDis.bim").string()));
+  const std::vector<int> state = Apply(Solved(20), {1, 5, 9});
+  const std::string since = " (the file was changed, comes from another search, or a search replaced it while it was read)";
+  struct Case {
+    const char* name;
+    SolverSetup setup;
+    std::function<void(const TempDir&)> spoil;
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {"a table entry changed inside its range", {3, state, {"Quad", "Front", "Back"}},
+       [](const TempDir& d) {
+         std::string t = zqtest::ReadFile(d.file("Back-RrToDis.bim"));
+         const auto at = t.find('\2');
+         t[at] = '\3';
+         zqtest::WriteFile(d.file("Back-RrToDis.bim"), t);
+       },
+       "zq-path: zone 3 refused: the XXH3 checksum of Back-RrToDis.bim is "},
+      // Also what a reader sees that read the record and the sums before a
+      // search of the root put its new set in place, and the table after.
+      {"the table of another search of the root, with another cell order", {3, state, {"Quad", "Front", "Back"}},
+       [&](const TempDir& d) { zqtest::WriteFile(d.file("Back-RrToDis.bim"), other.at("-RrToDis.bim")); },
+       "zq-path: zone 3 refused: the XXH3 checksum of Back-RrToDis.bim is "},
+      // The record read before that commit, the sums and the table after.
+      {"a record of the earlier set beside the sums and table of the new one", {3, state, {"Quad", "Front", "Back"}},
+       [&](const TempDir& d) {
+         zqtest::WriteFile(d.file("Back-RrToDis.bim"), other.at("-RrToDis.bim"));
+         zqtest::WriteFile(d.file("Back-Sums.txt"), other.at("-Sums.txt"));
+       },
+       "zq-path: zone 3 refused: the XXH3 checksum of Back-Ein.bim is "},
+      {"zone 3's record under zone 2's name, with zone 2's sums", {3, state, {"Quad", "Front"}},
+       [](const TempDir& d) { fs::copy_file(Zones() / "Back-Ein.bim", d.file("Front-Ein.bim"), fs::copy_options::overwrite_existing); },
+       "zq-path: zone 2 refused: the XXH3 checksum of Front-Ein.bim is "},
+      {"zone 3's record under zone 2's name, alone", {3, state, {"Quad", "Front"}},
+       [](const TempDir& d) {
+         fs::copy_file(Zones() / "Back-Ein.bim", d.file("Front-Ein.bim"), fs::copy_options::overwrite_existing);
+         fs::copy_file(Zones() / "Back-RrToDis.bim", d.file("Back-RrToDis.bim"));
+         fs::remove(d.file("Front-Sums.txt"));
+       },
+       "zq-path: zone 2 refused: its record file \"Front-Ein.bim\": it is the record of zone 3 (its Ein%nZ = 3), not "
+       "of zone 2 (Ein%Z(2) = 2)"},
+      {"the quad's record listed as zones 2 and 3", {3, state, {"Quad", "Quad"}, "", {2, 3}}, nullptr,
+       "zq-path: zone 2 refused: its record file \"Quad-Ein.bim\": it is the record of zone 1 (its Ein%nZ = 1), not of "
+       "zone 2 (Ein%Z(1) = 2)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    MakeSolverFolder(dir, Zones(), c.setup);
+    if (c.spoil) c.spoil(dir);
+    std::map<std::string, std::string> before;
+    for (const auto& f : fs::directory_iterator(dir.path())) before[f.path().filename().string()] = zqtest::ReadFile(f.path().string());
+    const PathRun r = RunPath(dir.path(), {}, "", 120);
+    EXPECT_EQ(r.exit_code, 2) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    if (c.said.find("XXH3") != std::string::npos) {
+      EXPECT_NE(r.err.find(since), std::string::npos) << r.err;
+    }
+    for (const auto& [name, bytes] : before)
+      if (name.front() != '.') {
+        EXPECT_EQ(zqtest::ReadFile(dir.file(name)), bytes) << name << " changed";
+      }
+  }
+}
+
+TEST_F(PathTest, AZoneWithoutItsSumsFileIsUsedWithOneNote) {
+  const std::vector<int> state = Apply(Solved(8), {1, 5, 9});
+  TempDir dir;
+  MakeSolverFolder(dir, Zones(), {2, state, {"Pocket"}});
+  const PathRun with = RunPath(dir.path(), {}, "", 120);
+  ASSERT_EQ(with.exit_code, 0) << with.err;
+  EXPECT_EQ(with.err.find("unverified"), std::string::npos) << with.err;
+  fs::remove(dir.file("Pocket-Sums.txt"));
+  const PathRun without = RunPath(dir.path(), {}, "", 120);
+  EXPECT_EQ(without.exit_code, 0) << without.err;
+  EXPECT_EQ(without.out, with.out);
+  const std::string note = "zone 1: Pocket-Ein.bim comes without Pocket-Sums.txt, so its table Pocket-RrToDis.bim is used "
+                           "unverified\n";
+  const auto at = without.err.find(note);
+  ASSERT_NE(at, std::string::npos) << without.err;
+  EXPECT_EQ(without.err.find("unverified", at + note.size()), std::string::npos) << "one note";
+}
+
+TEST_F(PathTest, AFifoWhereAZoneOrDataFileBelongsIsRefusedWithoutWaiting) {
+  struct Case {
+    const char* fifo;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"Pocket-Ein.bim", "zone 1 refused: its record file \"Pocket-Ein.bim\" cannot be read: it is not a regular file"},
+      {"Pocket-RrToDis.bim", "zone 1 refused: its distance table \"Pocket-RrToDis.bim\" is not a regular file"},
+      {"Pocket-Sums.txt", "zone 1 refused: its sums file Pocket-Sums.txt cannot be used: it is a FIFO, not a regular file"},
+      {"solve.nml", "\"solve.nml\" cannot be opened: it is not a regular file"},
+      {"ZQ3.ini", "ZQ3.ini cannot be read: it is not a regular file"},
+      {"Data-Indexer.txt", "Data-Indexer.txt cannot be opened for reading: it is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fifo);
+    TempDir dir;
+    MakeSolverFolder(dir, Zones(), {2, Apply(Solved(8), {1, 5}), {"Pocket"}});
+    fs::remove(dir.file(c.fifo));
+    ASSERT_EQ(::mkfifo(dir.file(c.fifo).c_str(), 0644), 0);
+    const PathRun r = RunPath(dir.path(), {}, "", 60);
+    EXPECT_EQ(r.exit_code, 2) << "-1: the run waited on the FIFO until the alarm\n" << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_fifo(dir.file(c.fifo)));
+  }
+}

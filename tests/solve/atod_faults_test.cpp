@@ -51,9 +51,16 @@ class AtoDFaultTest : public WithFreshAtoD {
     }
   }
 
-  // A copy of Pocket3's record, changed, under a new name.
-  static std::string SpoiledRecord(const std::string& name, void (*spoil)(zq::EinRecord&)) {
+  // Pocket3's record made zone 2's, as a search with Ein%nZ = 2 writes it.
+  static zq::EinRecord SecondZoneRecord() {
     zq::EinRecord e = ReadZoneRecord(Dir(), "Pocket3");
+    e.nZ = 2;
+    return e;
+  }
+
+  // A copy of Pocket3's record as zone 2's, changed, under a new name.
+  static std::string SpoiledRecord(const std::string& name, void (*spoil)(zq::EinRecord&)) {
+    zq::EinRecord e = SecondZoneRecord();
     spoil(e);
     WriteZoneRecord(Dir().file(name), e);
     return name;
@@ -83,7 +90,7 @@ TEST_F(AtoDFaultTest, ATableThatCannotBeReadWholePausesAndGivesMinusOne) {
   WriteFile(Dir().file("Cut-RrToDis.bim"), table.substr(0, table.size() - 1));
   for (const char* name : {"Long-RrToDis.bim", "Cut-RrToDis.bim", "Absent-RrToDis.bim"}) {
     zq::ResetAtoD();
-    zq::EinRecord e = ReadZoneRecord(Dir(), "Pocket3");
+    zq::EinRecord e = SecondZoneRecord();
     zq::SetText(e.cRrtoDisBinary, name);
     WriteZoneRecord(Dir().file("Spoiled-Ein.bim"), e);
     const std::string shown = LoadWithSecond("Spoiled-Ein.bim");
@@ -97,7 +104,7 @@ TEST_F(AtoDFaultTest, TheTableSizeIsTakenWhole) {
   // A size beyond 32 bits must not be cut to a small one that happens to fit a file.
   const std::string table = ReadFile(Dir().file("Pocket3-RrToDis.bim"));
   zq::ResetAtoD();
-  zq::EinRecord e = ReadZoneRecord(Dir(), "Pocket3");
+  zq::EinRecord e = SecondZoneRecord();
   e.Zonebimsize += std::int64_t{1} << 32;
   WriteZoneRecord(Dir().file("Wide-Ein.bim"), e);
   const std::string shown = LoadWithSecond("Wide-Ein.bim");
@@ -109,7 +116,7 @@ TEST_F(AtoDFaultTest, AnIndexBeyondTheTableGivesMinusOne) {
   // Record and table agree on a size smaller than the zone's index space.
   const std::string table = ReadFile(Dir().file("Pocket3-RrToDis.bim"));
   WriteFile(Dir().file("Small-RrToDis.bim"), table.substr(0, 10));
-  zq::EinRecord e = ReadZoneRecord(Dir(), "Pocket3");
+  zq::EinRecord e = SecondZoneRecord();
   e.Zonebimsize = 10;
   // The distances among those ten entries: a table holds as many as its record says.
   e.ZoneFound = 0;
@@ -224,7 +231,7 @@ TEST_F(AtoDFaultTest, ATableTooLargeForMemoryStopsTheRunWithItsMessage) {
     std::fputc(0, f);
     std::fclose(f);
   }
-  zq::EinRecord e = ReadZoneRecord(Dir(), "Pocket3");
+  zq::EinRecord e = SecondZoneRecord();
   e.Zonebimsize = size;
   zq::SetText(e.cRrtoDisBinary, "Huge-RrToDis.bim");
   WriteZoneRecord(Dir().file("Huge-Ein.bim"), e);

@@ -90,7 +90,13 @@ TEST_F(AtoDTest, EveryStateTheSearchFoundHasItsDistanceAsDiscord) {
 }
 
 TEST_F(AtoDTest, ZoneNumbersUpToNineWork) {
-  Load({{9, "Pocket3-Ein.bim"}, {6, "Masked-Ein.bim"}});
+  // Records of searches made for zones 9 and 6.
+  for (const auto& [root, z] : {std::pair<const char*, int>{"Pocket3", 9}, {"Masked", 6}}) {
+    zq::EinRecord e = ReadZoneRecord(Dir(), root);
+    e.nZ = z;
+    WriteZoneRecord(Dir().file("Zone" + std::to_string(z) + "-Ein.bim"), e);
+  }
+  Load({{9, "Zone9-Ein.bim"}, {6, "Zone6-Ein.bim"}});
   const auto states = ZoneStates(Dir(), "Pocket3");
   const zq::EinRecord rec = ReadZoneRecord(Dir(), "Pocket3");
   const zq::SrRecord& s = states.back();

@@ -183,6 +183,7 @@ TEST_F(ZoneCheckTest, ASpoiledTableGivesMinusOneForTheRunWithOneMessage) {
   table[FirstOf(table, 4)] = 100;  // shown as a Discord of 100 before
   WriteFile(Dir().file("Bad-RrToDis.bim"), table);
   zq::EinRecord e = ReadZoneRecord(Dir(), "Pocket3");
+  e.nZ = 2;
   zq::SetText(e.cRrtoDisBinary, "Bad-RrToDis.bim");
   WriteZoneRecord(Dir().file("Bad-Ein.bim"), e);
 
@@ -224,6 +225,7 @@ Finished Solver(int rubSize, const std::string& zoneFile, const std::string& inp
 TEST_F(ZoneCheckTest, TheDialogueKeepsItsPuzzleWhateverTheZone) {
   // A 20-cell zone record: every lookup would stop at the overflow pause.
   zq::EinRecord wide = ReadZoneRecord(Dir(), "Edges");
+  wide.nZ = 1;
   wide.Vtot = 20;
   for (int n = 1; n <= 20; ++n) wide.V[n] = n;
   WriteZoneRecord(Dir().file("Wide-Ein.bim"), wide);

@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "fault_run.h"
+#include "io/checksum.h"
 #include "search_files.h"
 
 namespace zqtest {
@@ -20,7 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kSetEndings = {"-Sr.bim", "-RrtoSr.bim", "-RrAscii.txt", "-RrToDis.bim", "-Ein.bim"};
+const std::vector<std::string> kSetEndings = {"-Sr.bim",      "-RrtoSr.bim", "-RrAscii.txt",
+                                              "-RrToDis.bim", "-Sums.txt",   "-Ein.bim"};
 
 // The bytes of a folder's result files of `root` (absent files are left out).
 using FileSet = std::map<std::string, std::string>;
@@ -48,7 +52,8 @@ std::vector<std::string> PartFiles(const TempDir& dir) {
 // carries the run's times, so it is compared only when `withTimes`.
 std::string Difference(const FileSet& a, const FileSet& b, bool withTimes = true) {
   for (const std::string& e : kSetEndings) {
-    if (!withTimes && e == "-RrAscii.txt") continue;
+    // The sums file gives the state list's size, which its times may change.
+    if (!withTimes && (e == "-RrAscii.txt" || e == "-Sums.txt")) continue;
     const bool inA = a.count(e) != 0, inB = b.count(e) != 0;
     if (inA != inB) return e + (inA ? " only in the first set" : " only in the second set");
     if (inA && a.at(e) != b.at(e)) return e + " differs";
@@ -66,7 +71,7 @@ int CountOf(const std::string& text, const std::string& part) {
 std::string SolverTable(const TempDir& dir, const std::string& zone) {
   TempDir run;
   CopyDataFiles(run.path());
-  for (const std::string& e : {std::string("-Ein.bim"), std::string("-RrToDis.bim")}) {
+  for (const std::string& e : {std::string("-Ein.bim"), std::string("-RrToDis.bim"), std::string("-Sums.txt")}) {
     if (fs::exists(dir.file(zone + e))) fs::copy_file(dir.file(zone + e), run.file(zone + e));
   }
   WriteFile(run.file("ZQ3.ini"), "'solve.nml'\n");
@@ -143,6 +148,10 @@ const WriteFault kWriteFaults[] = {
     {"the index table", 3, 100000, nullptr, "Z-RrtoSr.bim.part"},
     {"the state list", 30, 0, "Z-RrAscii.txt.part", "Z-RrAscii.txt.part"},
     {"the distance table", 30, 0, "Z-RrToDis.bim.part", "Z-RrToDis.bim.part"},
+    // A name in the way at the commit: found before anything moves.
+    {"putting the search file in place", 30, 0, "Z-Sr.bim", "Z-Sr.bim"},
+    {"putting the table in place", 30, 0, "Z-RrToDis.bim", "Z-RrToDis.bim"},
+    {"putting the sums file in place", 30, 0, "Z-Sums.txt", "Z-Sums.txt"},
     {"putting the record in place", 30, 0, "Z-Ein.bim", "Z-Ein.bim"},
 };
 
@@ -159,23 +168,37 @@ TEST(ResultFiles, AWriteFailureAtEachPhaseLeavesTheEarlierSetAsItWas) {
   for (const WriteFault& c : kWriteFaults) {
     TempDir dir;
     PrepareSearch(dir, Corners4(c.mmax));
-    const bool einInWay = std::string(c.folderInWay ? c.folderInWay : "") == "Z-Ein.bim";
+    // A folder in a result's name takes the place of the earlier file of that name.
+    const std::string inWay = c.folderInWay ? c.folderInWay : "";
+    const bool atCommit = inWay.size() > 1 && inWay.compare(0, 2, "Z-") == 0 && !inWay.ends_with(".part");
     FileSet before = earlier;
-    if (einInWay) before.erase("-Ein.bim");
+    if (atCommit) before.erase(inWay.substr(1));
     PutSet(dir, "Z", before);
     if (c.folderInWay) fs::create_directory(dir.file(c.folderInWay));
 
     const Finished f = RunToEnd(dir.path(), "\n", c.limit);
     EXPECT_EQ(f.exit_code, 2) << c.phase << "\n" << f.out << f.err;
     EXPECT_EQ(f.signal, 0) << c.phase << ": a size limit is a write failure, not a kill";
-    EXPECT_EQ(CountOf(f.out + f.err, " failed on unit "), einInWay ? 0 : 1) << c.phase << "\n" << f.out;
+    EXPECT_EQ(CountOf(f.out + f.err, " failed on unit "), atCommit ? 0 : 1) << c.phase << "\n" << f.out;
+    if (atCommit) {
+      EXPECT_TRUE(Contains(f.err, "zq-rc: putting the result files in place failed: checking " + inWay +
+                                      ": a folder has that name, which a result file cannot replace; nothing of the "
+                                      "earlier set was moved\n"))
+          << c.phase << "\n" << f.err;
+    }
     EXPECT_TRUE(Contains(f.out + f.err, c.failedFile)) << c.phase << "\n" << f.out << f.err;
     EXPECT_FALSE(Contains(f.out, "Export Rr(1:Sfound8) & RrToDis completed.")) << c.phase;
     EXPECT_TRUE(Contains(f.err, "zq-rc: removed the unfinished ")) << c.phase << "\n" << f.err;
-    EXPECT_TRUE(Contains(f.err, "zq-rc: left as an earlier run wrote them: Z-Sr.bim")) << c.phase << "\n" << f.err;
-    if (c.folderInWay) fs::remove(dir.file(c.folderInWay));
+    EXPECT_TRUE(Contains(f.err, inWay == "Z-Sr.bim" ? "zq-rc: left as an earlier run wrote them: Z-RrtoSr.bim"
+                                                    : "zq-rc: left as an earlier run wrote them: Z-Sr.bim"))
+        << c.phase << "\n" << f.err;
+    if (c.folderInWay) {
+      EXPECT_TRUE(fs::is_directory(dir.file(c.folderInWay))) << c.phase;
+      fs::remove(dir.file(c.folderInWay));
+    }
+    EXPECT_TRUE(PartFiles(dir).empty()) << c.phase;
     EXPECT_EQ(Difference(SetOf(dir, "Z"), before), "") << c.phase << ": the earlier files changed";
-    if (!einInWay) ExpectNothingMisread(dir, "Z", {earlier}, {earlierTable}, false, c.phase);
+    if (!atCommit) ExpectNothingMisread(dir, "Z", {earlier}, {earlierTable}, false, c.phase);
   }
 }
 
@@ -200,6 +223,39 @@ TEST(ResultFiles, ACompleteRunLeavesNoTemporaryOrLockFile) {
   EXPECT_EQ(SetOf(dir, "Z").size(), kSetEndings.size());
   EXPECT_TRUE(PartFiles(dir).empty());
   EXPECT_FALSE(fs::exists(dir.file("Z.lock")));
+}
+
+TEST(ResultFiles, TheSumsFileListsEveryFileAndChecksTheZonePairAsXxhsumDoes) {
+  TempDir dir;
+  PrepareSearch(dir, Corners4(30));
+  const Finished f = RunToEnd(dir.path(), "\n");
+  ASSERT_EQ(f.exit_code, 0) << f.out << f.err;
+  const std::vector<std::string> lines = Lines(ReadFile(dir.file("Z-Sums.txt")));
+  ASSERT_EQ(lines.size(), 8u) << ReadFile(dir.file("Z-Sums.txt"));
+  EXPECT_EQ(lines[0], "# zq-rc: the result files of Z: name and size in bytes, then the zone files' XXH3 checksums");
+  // Every other file of the set, in the order they are put in place.
+  const char* const listed[] = {"-Sr.bim", "-RrtoSr.bim", "-RrAscii.txt", "-RrToDis.bim", "-Ein.bim"};
+  for (std::size_t k = 0; k < 5; ++k) {
+    const std::string e = listed[k];
+    EXPECT_EQ(lines[1 + k], "# Z" + e + " " + std::to_string(fs::file_size(dir.file("Z" + e)))) << e;
+  }
+  for (int k = 0; k < 2; ++k) {
+    const std::string name = k == 0 ? "Z-RrToDis.bim" : "Z-Ein.bim";
+    const std::string bytes = ReadFile(dir.file(name));
+    const auto sum = zq::io::Xxh3({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    EXPECT_EQ(lines[6 + k], "XXH3 (" + name + ") = " + zq::io::Xxh3Text(sum));
+  }
+  // A zone checked by hand, in its folder, as the README says.
+  if (std::system("command -v xxhsum >/dev/null 2>&1") != 0) GTEST_SKIP() << "xxhsum is not installed";
+  const std::string check = "cd '" + dir.path().string() + "' && grep -v '^#' Z-Sums.txt | xxhsum -c - 2>&1";
+  std::FILE* p = ::popen(check.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string said;
+  char buf[256];
+  while (std::fgets(buf, sizeof buf, p) != nullptr) said += buf;
+  EXPECT_EQ(::pclose(p), 0) << said;
+  EXPECT_TRUE(Contains(said, "Z-RrToDis.bim: OK")) << said;
+  EXPECT_TRUE(Contains(said, "Z-Ein.bim: OK")) << said;
 }
 
 // The whole 2x2x2 takes long enough to be stopped in every phase.
