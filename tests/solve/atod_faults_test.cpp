@@ -239,7 +239,10 @@ TEST_F(AtoDFaultTest, ATableTooLargeForMemoryStopsTheRunWithItsMessage) {
     const AttVec none{};
     zq::AtoD(20, none, d, 0);
   };
-  EXPECT_EXIT(load(), testing::ExitedWithCode(1), "  \\.\\.\\.Allocation failed\\. iAlloc =.*Halt: ZQ6-RS-Solve @L538");
+  EXPECT_EXIT(load(), testing::ExitedWithCode(2),
+              "  \\.\\.\\.Allocation failed\\. iAlloc =.*Halt: ZQ6-RS-Solve @L538\n"
+              "zq-rc: the solver cannot obtain 68\\.7 GB of memory for zone 2's distance table Huge-RrToDis\\.bim: "
+              "Cannot allocate memory");
   std::remove(Dir().file("Huge-RrToDis.bim").c_str());
 }
 
