@@ -19,6 +19,24 @@ namespace zqtest {
 
 namespace fs = std::filesystem;
 
+// A limit on the address space (RLIMIT_AS) starves the program of memory for
+// real; under AddressSanitizer or ThreadSanitizer the program's shadow
+// memory alone needs more address space than any such limit leaves, so the
+// tests that set one are skipped there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kAddressLimitsWork = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+inline constexpr bool kAddressLimitsWork = false;
+#else
+inline constexpr bool kAddressLimitsWork = true;
+#endif
+#else
+inline constexpr bool kAddressLimitsWork = true;
+#endif
+inline constexpr const char* kNoAddressLimits =
+    "the sanitizer's shadow memory needs more address space than the limit leaves";
+
 inline std::string SourceDir() { return ZQ_SOURCE_DIR; }
 inline std::string ProgramPath() { return ZQ_BINARY; }
 inline std::string GendataPath() { return ZQ_GENDATA; }

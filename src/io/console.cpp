@@ -3,9 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
+#include <system_error>
 
 #include "io/io.h"
 #include "io/staging.h"
@@ -168,5 +172,112 @@ void Stop(std::string_view text, int exit_code) {
     ErrorLine(text.empty() ? std::string_view("the run stopped") : text);
   });
 }
+
+// ---------------------------------------------------------------- memory
+
+std::string MemorySize(std::uint64_t bytes) {
+  static constexpr struct {
+    double size;
+    const char* unit;
+  } kUnits[] = {{1e9, "GB"}, {1e6, "MB"}, {1e3, "KB"}};
+  for (const auto& u : kUnits) {
+    if (static_cast<double>(bytes) >= u.size) {
+      char text[48];
+      std::snprintf(text, sizeof text, "%.1f %s", static_cast<double>(bytes) / u.size, u.unit);
+      return text;
+    }
+  }
+  return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
+std::string MemoryLine(std::string_view who, std::uint64_t bytes, std::string_view purpose, int err) {
+  std::string line(who);
+  line += " cannot obtain ";
+  line += MemorySize(bytes);
+  line += " of memory";
+  if (!purpose.empty()) {
+    line += ' ';
+    line += purpose;
+  }
+  line += ": ";
+  line += SystemError(err);
+  return line;
+}
+
+namespace {
+
+// The memory endings: what the stop routine and the console get, then the
+// line on the error stream; the files are flushed as far as they can be
+// (they are removed the next moment, but the report is kept), and the
+// process ends where it stands.
+[[noreturn]] void EndShortOfMemory(std::string_view consoleStop, const std::string& line) {
+  if (gRunEnd.stopRoutine != nullptr) gRunEnd.stopRoutine(2, line);
+  if (!gRunEnd.ending) {
+    gRunEnd.ending = true;
+    FlushEverything(false);
+  }
+  EndConsoleLine();
+  if (!consoleStop.empty()) {
+    std::string text(consoleStop);
+    text += '\n';
+    ConsoleRaw(text);
+  }
+  ErrorRaw(std::string(DiagnosticPrefix()) + line + "\n");
+  DiscardAndEndNow(2);
+}
+
+// Writes the whole of `text` on the error stream without taking memory.
+void ErrorBytes(const char* text) {
+  std::size_t n = std::strlen(text), done = 0;
+  while (done < n) {
+    const ssize_t k = ::write(2, text + done, n - done);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) return;
+    done += static_cast<std::size_t>(k);
+  }
+}
+
+// An exception that no routine catches, on any thread: its words in a fixed
+// line (the memory may be what is missing), then the ending of a stop that
+// no other thread can disturb.
+[[noreturn]] void OnUncaught() {
+  char line[512];
+  std::snprintf(line, sizeof line, "%sthe run cannot go on: an unexpected failure", DiagnosticPrefix());
+  if (std::exception_ptr e = std::current_exception()) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::bad_alloc&) {
+      std::snprintf(line, sizeof line, "%sthe run cannot obtain the memory it needs (std::bad_alloc)",
+                    DiagnosticPrefix());
+    } catch (const std::system_error& x) {
+      std::snprintf(line, sizeof line, "%sthe run cannot go on: %s", DiagnosticPrefix(), x.what());
+    } catch (const std::exception& x) {
+      std::snprintf(line, sizeof line, "%sthe run cannot go on: %s", DiagnosticPrefix(), x.what());
+    } catch (...) {
+    }
+  }
+  std::strncat(line, "\n", sizeof line - std::strlen(line) - 1);
+  ErrorBytes(line);
+  DiscardAndEndNow(2);
+}
+
+}  // namespace
+
+void NoMemory(std::string_view who, std::uint64_t bytes, std::string_view purpose, std::string_view consoleStop,
+              int err) {
+  EndShortOfMemory(consoleStop, MemoryLine(who, bytes, purpose, err));
+}
+
+void OutOfMemory(std::string_view detail) {
+  std::string line = "the run cannot obtain the memory it needs";
+  if (!detail.empty()) {
+    line += " (";
+    line += detail;
+    line += ')';
+  }
+  EndShortOfMemory({}, line);
+}
+
+void InstallLastResort() { std::set_terminate(OnUncaught); }
 
 }  // namespace zq::io

@@ -19,6 +19,7 @@
 // program's name ("zq-rc: ", "zq-path: ": see SetProgramName).
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -279,6 +280,32 @@ void SetStopRoutine(StopRoutine routine);
 // a configuration no job can run): the program's prefix and `what` on standard error,
 // then `exit_code`. Open files are flushed and closed as by Stop.
 [[noreturn]] void Abort(std::string_view what, int exit_code = 1);
+
+// ---------------------------------------------------------------- memory
+// A size for a reader: "4.0 GB", "720.9 KB", "88 bytes" (decimal units).
+std::string MemorySize(std::uint64_t bytes);
+
+// "<who> cannot obtain <size> of memory[ <purpose>]: <reason>", the words of
+// every line that says what memory could not be had.
+std::string MemoryLine(std::string_view who, std::uint64_t bytes, std::string_view purpose = {}, int err = ENOMEM);
+
+// Ends the run on memory that cannot be had: `consoleStop`, when given, is
+// shown on the console as a stop shows it; then "zq-rc: " and the MemoryLine
+// on standard error, the unfinished result files removed, the name root's
+// lock released and exit status 2. The process ends at once (no exit
+// routines run), so that it is safe while the search's threads still run.
+[[noreturn]] void NoMemory(std::string_view who, std::uint64_t bytes, std::string_view purpose = {},
+                           std::string_view consoleStop = {}, int err = ENOMEM);
+
+// The same for an allocation that fails where no routine expects it (a
+// std::bad_alloc that reaches main): one generic line, exit status 2.
+[[noreturn]] void OutOfMemory(std::string_view detail);
+
+// The last resort, for a failure no routine catches on any thread (an
+// exception that would end the process by std::terminate): one line on
+// standard error, the unfinished result files removed, the lock released,
+// exit status 2, never a signal.
+void InstallLastResort();
 
 // Said after a data file that cannot be opened: where the data files come from.
 inline constexpr char kDataFileHint[] =

@@ -367,6 +367,13 @@ void DiscardStaged() {
   Discard(false);
 }
 
+void DiscardAndEndNow(int code) {
+  HoldSignals hold;
+  Discard(false);
+  DropLock();
+  ::_exit(code);
+}
+
 bool LockNameRoot(std::string_view root, std::string& why) {
   const std::string name = std::string(NameOf(root)) + ".lock";
   if (name.size() >= kMaxName) {

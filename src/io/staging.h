@@ -61,6 +61,12 @@ bool CommitStaged(std::initializer_list<std::string_view> order, IoStatus* st = 
 // every end of the process other than a normal one; safe in a signal handler.
 void DiscardStaged();
 
+// Removes the staged files as DiscardStaged does, releases the name root's
+// lock and ends the process at once with `code` (no exit routines, no
+// destructors): an ending that is safe on any thread while others run, and
+// in a signal handler.
+[[noreturn]] void DiscardAndEndNow(int code);
+
 // Takes the lock of the name root `root` ("<root>.lock"). True when this run
 // holds it (or the lock file cannot be made at all, said on the error
 // stream: such a folder takes no result files either); false with `holder`

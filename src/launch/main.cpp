@@ -1,7 +1,10 @@
 #include <cstdio>
+#include <new>
 #include <string>
 #include <string_view>
+#include <system_error>
 
+#include "io/io.h"
 #include "io/staging.h"
 #include "launch/launch.h"
 #include "services/threads.h"
@@ -75,6 +78,16 @@ int main(int argc, char** argv) {
   // A stopped run removes what it had not finished; a file-size limit is a
   // write failure like a full disk.
   zq::io::InstallStopSignals();
-  zq::Launch();
+  // Memory that cannot be had ends the run with a line that says so, on any
+  // thread: where no routine expects the failure, here (or, where it cannot
+  // reach here, by the last resort), never by a signal.
+  zq::io::InstallLastResort();
+  try {
+    zq::Launch();
+  } catch (const std::bad_alloc&) {
+    zq::io::OutOfMemory("std::bad_alloc");
+  } catch (const std::system_error& e) {
+    zq::io::OutOfMemory(e.what());
+  }
   return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -271,8 +273,17 @@ Followable MakeCoordinates(const Problem& p, const Stage& s, const Zone& z, unsi
   // A row of an arrangement's twists at a time: first every entry's index,
   // with a request for its byte, then the copies, so that the reads of the
   // zone's table wait on memory together.
+  // A thread that cannot have its row of indices takes no row: the others
+  // (at least this one) fill them all.
+  std::atomic<unsigned> filling{0};
   auto fill = [&] {
-    std::vector<std::int64_t> index(c.twists);
+    std::vector<std::int64_t> index;
+    try {
+      index.resize(c.twists);
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+    ++filling;
     for (;;) {
       const std::uint32_t r = nextRank.fetch_add(1);
       if (r >= c.arrangements) return;
@@ -290,15 +301,20 @@ Followable MakeCoordinates(const Problem& p, const Stage& s, const Zone& z, unsi
     }
   };
   std::vector<std::thread> pool;
-  for (unsigned k = 1; k < threads && k < c.arrangements; ++k) {
+  try {
+    pool.reserve(std::min<std::size_t>(threads, c.arrangements));
+  } catch (const std::bad_alloc&) {  // no room for the list: this thread fills it all
+  }
+  for (unsigned k = 1; k < threads && k < c.arrangements && pool.size() < pool.capacity(); ++k) {
     try {
       pool.emplace_back(fill);
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {  // a std::system_error, or no memory for the thread
       break;
     }
   }
   fill();
   for (std::thread& t : pool) t.join();
+  if (filling.load() == 0) throw std::bad_alloc();
   if (MovesUndone(p, s, z)) c.packed.Pack(c.table.data(), static_cast<std::int64_t>(c.table.size()), 1, 1, threads);
   return Followable::kMade;
 }

@@ -13,8 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "io/io.h"
 #include "path/path_finder.h"
@@ -58,6 +61,36 @@ void Say(const std::string& text) { std::fprintf(stderr, "zq-path: %s\n", text.c
   std::exit(2);
 }
 
+// Memory that cannot be had ends the run with one line that names it.
+[[noreturn]] void ShortOf(const std::string& line) {
+  Say(line);
+  gAnswered = true;
+  std::fflush(stderr);
+  ::_exit(2);  // the table copies' threads may still run
+}
+
+// A failure that no routine catches, on any thread (an exception that would
+// end the process by std::terminate): its words in a fixed line, exit 2.
+[[noreturn]] void OnUncaught() {
+  char line[512] = "zq-path: the search cannot go on: an unexpected failure\n";
+  if (std::exception_ptr e = std::current_exception()) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::bad_alloc& x) {
+      std::snprintf(line, sizeof line, "zq-path: %s\n",
+                    dynamic_cast<const zq::path::ShortOfMemory*>(&x) != nullptr
+                        ? x.what()
+                        : "the path finder cannot obtain the memory it needs (std::bad_alloc)");
+    } catch (const std::exception& x) {
+      std::snprintf(line, sizeof line, "zq-path: the search cannot go on: %s\n", x.what());
+    } catch (...) {
+    }
+  }
+  const ssize_t ignored = ::write(2, line, std::strlen(line));
+  (void)ignored;
+  ::_exit(2);
+}
+
 bool WholeNumber(std::string_view text, long lo, long hi, long& value) {
   if (text.empty() || text.size() > 9) return false;
   value = 0;
@@ -99,6 +132,7 @@ void PrintLine(const std::vector<int>& path) {
 int main(int argc, char** argv) {
   zq::io::SetProgramName("zq-path");
   std::atexit(EndAsBadInput);
+  std::set_terminate(OnUncaught);
   zq::path::Limits limits;
   for (int k = 1; k < argc; ++k) {
     const std::string_view arg = argv[k];
@@ -143,10 +177,19 @@ int main(int argc, char** argv) {
 
   const auto began = std::chrono::steady_clock::now();
   zq::path::Problem problem;
-  if (!zq::path::LoadProblem(problem, message)) Refuse(message);
-  const double loaded = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-
-  const zq::path::Result r = zq::path::FindPath(problem, limits);
+  double loaded = 0;
+  zq::path::Result r;
+  try {
+    if (!zq::path::LoadProblem(problem, message)) Refuse(message);
+    loaded = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    r = zq::path::FindPath(problem, limits);
+  } catch (const zq::path::ShortOfMemory& e) {
+    ShortOf(e.line);
+  } catch (const std::bad_alloc&) {
+    ShortOf("the path finder cannot obtain the memory it needs (std::bad_alloc)");
+  } catch (const std::system_error& e) {
+    ShortOf(std::string("the path finder cannot go on: ") + e.what());
+  }
   gAnswered = true;
   for (std::size_t k = 0; k < r.stages.size(); ++k) {
     const zq::path::StageReport& s = r.stages[k];

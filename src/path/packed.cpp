@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -24,12 +26,16 @@ constexpr Codes kCodes{};
 bool PackedTable::Pack(const std::int8_t* table, std::int64_t entries, std::uint64_t weight, std::uint32_t size,
                        unsigned threads) {
   bytes_.Release();
+  refused_ = 0;
   if (entries < 1 || entries >= (std::int64_t{1} << 32) || weight < 1 || size < 1) return false;
   const std::uint64_t span = weight * size;
   if (static_cast<std::uint64_t>(entries) % span != 0) return false;
   const std::uint64_t packed = static_cast<std::uint64_t>(entries) / size;
   const std::uint64_t count = (packed + 3) / 4;
-  if (!bytes_.Allocate(static_cast<std::size_t>(count))) return false;
+  if (!bytes_.Allocate(static_cast<std::size_t>(count))) {
+    refused_ = count;
+    return false;
+  }
   std::uint8_t* out = bytes_.data();
   std::atomic<bool> twice{false};  // a group with two distances
 
@@ -68,10 +74,20 @@ bool PackedTable::Pack(const std::int8_t* table, std::int64_t entries, std::uint
   };
   const std::uint64_t slices = std::clamp<std::uint64_t>(threads, 1, std::max<std::uint64_t>(count / 4096, 1));
   std::vector<std::thread> pool;
+  try {
+    pool.reserve(static_cast<std::size_t>(slices - 1));
+  } catch (const std::bad_alloc&) {  // no room for the list: this thread packs it all
+  }
   for (std::uint64_t k = 1; k < slices; ++k) {
-    try {
-      pool.emplace_back(pack, count * k / slices, count * (k + 1) / slices);
-    } catch (const std::system_error&) {
+    bool started = false;
+    if (pool.size() < pool.capacity()) {
+      try {
+        pool.emplace_back(pack, count * k / slices, count * (k + 1) / slices);
+        started = true;
+      } catch (const std::exception&) {  // a std::system_error, or no memory for the thread
+      }
+    }
+    if (!started) {
       // This thread packs what the missing ones would have.
       for (std::uint64_t rest = k; rest < slices; ++rest) pack(count * rest / slices, count * (rest + 1) / slices);
       break;

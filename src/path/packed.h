@@ -36,6 +36,8 @@ class PackedTable {
 
   const std::uint8_t* data() const { return bytes_.data(); }
   bool empty() const { return bytes_.empty(); }
+  // After a Pack that failed for want of memory: the bytes it asked for; 0 otherwise.
+  std::uint64_t refusedBytes() const { return refused_; }
 
   // The packed entry that (0-based) entry i of the table is in.
   std::uint64_t EntryOf(std::uint64_t i) const {
@@ -55,6 +57,7 @@ class PackedTable {
   static std::uint64_t Inverse(std::uint64_t d) { return d < 2 ? 0 : ~std::uint64_t{0} / d + 1; }
 
   BigArray<std::uint8_t> bytes_;
+  std::uint64_t refused_ = 0;
   std::uint64_t weight_ = 1, span_ = 1, spanInverse_ = 0, weightInverse_ = 0;
 };
 

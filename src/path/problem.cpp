@@ -240,6 +240,10 @@ void MappedTable::StartCopy() {
   copied_ = (size + kPage - 1) / kPage * kPage + kPage;  // room to start on a page boundary
   copy_ = ::mmap(nullptr, copied_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (copy_ == MAP_FAILED) {  // the search reads the mapping
+    const int err = errno;
+    Note("copy " + std::to_string(size_), io::MemoryLine("the path finder", copied_,
+                                                         "for a copy of a distance table on large pages", err) +
+         "; it reads the table where it is mapped");
     copy_ = nullptr;
     return;
   }
@@ -285,6 +289,12 @@ bool MappedTable::Map(const std::string& name, std::string& why) {
   void* at = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
   ::close(fd);
   if (at == MAP_FAILED) {
+    // Room that cannot be had is not a fault of the file: it ends the run as
+    // memory does.
+    if (errno == ENOMEM) {
+      throw ShortOfMemory(io::MemoryLine("the path finder", static_cast<std::uint64_t>(info.st_size),
+                                         "for the distance table " + Quoted(name)));
+    }
     why = "cannot be mapped: " + std::string(std::strerror(errno));
     return false;
   }

@@ -43,10 +43,18 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <limits>
 #include <mutex>
+#include <new>
+#include <optional>
+#include <set>
 #include <string>
+#include <system_error>
 #include <thread>
+
+#include "io/io.h"
 
 #include "path/coordinates.h"
 #include "path/packed.h"
@@ -114,9 +122,17 @@ class Walker {
   };
 
  public:
+  // The memory of a walker's frames for an iteration of `bound` moves.
+  static std::uint64_t Bytes(int bound) {
+    return (static_cast<std::uint64_t>(bound) + 2) * sizeof(std::array<Frame, kMaxMoves + 1>);
+  }
+
+  // Throws std::bad_alloc when its frames cannot be had; afterwards a walk
+  // takes no memory.
   Walker(const Problem& p, const Stage& s, int bound, const Followed& followed = {}, const Packings& packings = {})
       : p_(p), s_(s), bound_(bound) {
     frames_ = std::vector<std::array<Frame, kMaxMoves + 1>>(static_cast<std::size_t>(bound) + 2);
+    path.reserve(static_cast<std::size_t>(bound) + 1);
     for (int m : s.moves) {
       move_[moves_] = m;
       face_[moves_++] = FaceOf(m);
@@ -486,14 +502,28 @@ Iteration Iterate(const Problem& p, const Stage& s, const State& start, int boun
   shared.timed = limits.seconds > 0;
 
   std::vector<Top> tops;
-  {
+  try {
     Walker w(p, s, bound);
     w.Tops(start, 0, kNoFace, TopDepth(s, bound, limits.threads), tops);
+  } catch (const std::bad_alloc&) {
+    throw ShortOfMemory(io::MemoryLine("the path finder", Walker::Bytes(bound),
+                                       "for the first moves of an iteration of " + std::to_string(bound) + " moves"));
   }
   const int depth = tops.empty() ? 0 : static_cast<int>(tops.front().moves.size());
+  shared.path.reserve(static_cast<std::size_t>(bound) + 1);
 
+  // A thread whose walker cannot have its frames takes no top: the others
+  // take them all, and the path is the one a single thread finds.
+  std::atomic<unsigned> walking{0};
   auto work = [&] {
-    Walker w(p, s, bound, followed, packings);
+    std::optional<Walker> made;
+    try {
+      made.emplace(p, s, bound, followed, packings);
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+    ++walking;
+    Walker& w = *made;
     for (;;) {
       const std::size_t i = shared.next.fetch_add(1);
       if (i >= tops.size() || i > shared.found.load() || stop.load()) break;
@@ -516,12 +546,33 @@ Iteration Iterate(const Problem& p, const Stage& s, const State& start, int boun
     shared.children += w.children;
   };
   const unsigned count = std::min<std::size_t>(limits.threads, std::max<std::size_t>(tops.size(), 1));
+  std::vector<std::thread> pool;
   if (count <= 1) {
     work();
   } else {
-    std::vector<std::thread> pool;
-    for (unsigned t = 0; t < count; ++t) pool.emplace_back(work);
+    pool.reserve(count);
+    for (unsigned t = 0; t < count; ++t) {
+      try {
+        pool.emplace_back(work);
+      } catch (const std::exception& e) {  // a std::system_error, or no memory for the thread
+        Note("threads", "only " + std::to_string(t) + " of the " + std::to_string(count) +
+                            " threads asked for could be started (" + e.what() + "); the search goes on with " +
+                            std::to_string(std::max(t, 1u)));
+        break;
+      }
+    }
+    if (pool.empty()) work();
     for (std::thread& t : pool) t.join();
+  }
+  if (walking.load() == 0) {
+    throw ShortOfMemory(io::MemoryLine("the path finder", Walker::Bytes(bound),
+                                       "for the frames of an iteration of " + std::to_string(bound) + " moves"));
+  }
+  const std::size_t walkers = std::max<std::size_t>(pool.size(), 1);
+  if (walking.load() < walkers) {
+    Note("walkers", "the path finder cannot obtain " + io::MemorySize(Walker::Bytes(bound)) + " of memory for each of " +
+                        std::to_string(walkers) + " threads; the search goes on with " +
+                        std::to_string(walking.load()));
   }
   report.nodes += shared.nodes;
   report.children += shared.children;
@@ -533,6 +584,19 @@ Iteration Iterate(const Problem& p, const Stage& s, const State& start, int boun
 }
 
 }  // namespace
+
+void Note(std::string_view kind, const std::string& text) {
+  // Said once each: a shortage that lasts would say it at every iteration.
+  static std::mutex lock;
+  static std::set<std::string, std::less<>> said;
+  std::lock_guard<std::mutex> hold(lock);
+  if (said.count(kind) != 0) return;
+  try {
+    said.emplace(kind);
+  } catch (const std::bad_alloc&) {
+  }
+  std::fprintf(stderr, "zq-path: %s\n", text.c_str());
+}
 
 // Whether the stage's moves can bring the cell of home location L from
 // attitude a back to attitude 1 (the cell's attitudes form a small graph).
@@ -672,8 +736,15 @@ Result FindPath(const Problem& p, const Limits& limits) {
       for (std::size_t z = 0; ran >= limits.followAfter && z < s.bounds.size(); ++z) {
         if (never[z] || followed[z] != nullptr || coordinates.size() >= kFollowedMax) continue;
         auto c = std::make_unique<Coordinates>();
-        const Followable made =
-            MakeCoordinates(p, s, *s.bounds[z], limits.threads, budget, kFollowedEntries, *c);
+        Followable made = Followable::kNever;
+        try {
+          made = MakeCoordinates(p, s, *s.bounds[z], limits.threads, budget, kFollowedEntries, *c);
+        } catch (const std::bad_alloc&) {
+          // Without them the zone is read as it is: the same children.
+          Note("follow " + std::to_string(s.bounds[z]->number),
+               "the path finder cannot obtain the memory to follow zone " + std::to_string(s.bounds[z]->number) +
+               " by its coordinates; it reads the zone's table as it is");
+        }
         std::uint32_t a = 0, t = 0;
         if (made == Followable::kMade && c->Of(state, a, t)) {
           followed[z] = c.get();
@@ -695,6 +766,12 @@ Result FindPath(const Problem& p, const Limits& limits) {
           packings[z] = packed.get();
           packs.push_back(std::move(packed));
         } else {
+          if (packed->refusedBytes() > 0) {
+            Note("pack " + std::to_string(zone.number),
+                 io::MemoryLine("the path finder", packed->refusedBytes(),
+                                "to pack zone " + std::to_string(zone.number) + "'s table") +
+                 "; it reads the table as it is");
+          }
           unpacked[z] = true;
         }
       }

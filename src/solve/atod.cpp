@@ -181,7 +181,9 @@ void LoadTable(const EinRecord& run, int z, const ZoneSums& sums) {
   if (!t.entries) {
     io::Write(Us, "('  ...Allocation failed. iAlloc =',i6)", {io::Item(1)});
     FlushUt();
-    io::Stop("Halt: ZQ6-RS-Solve @L538");
+    io::NoMemory("the solver", static_cast<std::uint64_t>(size),
+                 "for zone " + std::to_string(z) + "'s distance table " + std::string(name),
+                 "Halt: ZQ6-RS-Solve @L538");
   }
   t.size = size;
   for (std::int64_t k = 0; k < size; ++k) t.entries[k] = -2;

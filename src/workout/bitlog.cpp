@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <cerrno>
 #include <string>
 
 #include "io/io.h"
@@ -23,9 +24,12 @@ std::int64_t nSum8_ = 0;
 void CreateLog() {
   void* p = mmap(nullptr, kBitLogBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (p == MAP_FAILED) {
+    const int err = errno;
     FlushUt();
-    io::Stop("BitLog: cannot obtain the " + std::to_string(kBitLogBytes) +
-             " bytes of address space for the visited log; the search cannot run.");
+    io::NoMemory("the search", kBitLogBytes, "for its visited-state log",
+                 "BitLog: cannot obtain the " + std::to_string(kBitLogBytes) +
+                     " bytes of address space for the visited log; the search cannot run.",
+                 err);
   }
   // Huge pages where the system offers them: the search's indices are
   // dense from 1, so the pages it touches are few and TLB misses fewer.

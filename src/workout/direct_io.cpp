@@ -13,8 +13,10 @@ void AlignedBytes::Free::operator()(std::uint8_t* p) const { ::operator delete[]
 
 void AlignedBytes::Reserve(std::size_t n) {
   if (n <= capacity_) return;
-  capacity_ = static_cast<std::size_t>(BlockUp(static_cast<std::int64_t>(std::max(n, capacity_ + capacity_ / 2))));
-  p_.reset(static_cast<std::uint8_t*>(::operator new[](capacity_, std::align_val_t{kDirectBlock})));
+  const auto capacity = static_cast<std::size_t>(BlockUp(static_cast<std::int64_t>(std::max(n, capacity_ + capacity_ / 2))));
+  // A std::bad_alloc leaves the buffer as it was.
+  p_.reset(static_cast<std::uint8_t*>(::operator new[](capacity, std::align_val_t{kDirectBlock})));
+  capacity_ = capacity;
 }
 
 int OpenPastCache(const std::string& name, int flags) { return open(name.c_str(), flags | O_CLOEXEC | O_DIRECT); }

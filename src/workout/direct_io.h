@@ -26,7 +26,7 @@ constexpr std::int64_t BlockUp(std::int64_t b) { return BlockDown(b + static_cas
 constexpr bool Aligned(std::int64_t b) { return b % static_cast<std::int64_t>(kDirectBlock) == 0; }
 
 // A buffer whose start is aligned to a block; its content is undefined
-// until written.
+// until written. Reserve throws std::bad_alloc when the memory cannot be had.
 class AlignedBytes {
  public:
   void Reserve(std::size_t n);

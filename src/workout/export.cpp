@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -231,12 +232,46 @@ struct RecordView {
 
 RecordView At(const std::uint8_t* records, std::int64_t j) { return RecordView{records + j * kSrBytes}; }
 
+// A block of `bytes` for the record-by-record passes: the least the export
+// can work with, so that without it the run ends.
+std::vector<std::uint8_t> RecordBlock(std::size_t bytes) {
+  try {
+    return std::vector<std::uint8_t>(bytes);
+  } catch (const std::bad_alloc&) {
+    io::NoMemory("the export", bytes, "for its blocks of records");
+  }
+}
+
+// Said when the export takes the record-by-record way for want of memory.
+void SayRecordByRecord(std::uint64_t bytes, std::string_view purpose) {
+  io::ErrorLine(io::MemoryLine("the export", bytes, purpose) + "; it goes record by record through the files instead");
+}
+
+// The buffers of the in-memory passes, taken before the first of them: a
+// block of the record table and of the distances, each twice (one made
+// while the other is written).
+struct PassBuffers {
+  AlignedBytes records[2];
+  AlignedBytes distances[2];
+  bool Take() {
+    const auto n = static_cast<std::size_t>(std::min(kIndexBlock, nRaccum8));
+    try {
+      for (AlignedBytes& b : records) b.Reserve(n * kRrBytes);
+      for (AlignedBytes& b : distances) b.Reserve(n);
+    } catch (const std::bad_alloc&) {
+      SayRecordByRecord(2 * n * (kRrBytes + 1), "for its blocks of indices");
+      return false;
+    }
+    return true;
+  }
+};
+
 // Reads "-Sr.bim" from start to end in blocks; visit(first, count, records)
 // for each block of `count` records numbered from `first`.
 template <typename Visit>
 void EachSearchBlock(Visit visit) {
   const int unit = Unit(kSrUnit);
-  std::vector<std::uint8_t> block(static_cast<std::size_t>(kBlock * kSrBytes));
+  std::vector<std::uint8_t> block = RecordBlock(static_cast<std::size_t>(kBlock * kSrBytes));
   for (std::int64_t first = 1; first <= Sfound8; first += kBlock) {
     const std::int64_t n = std::min(kBlock, Sfound8 - first + 1);
     io::ReadRecords(unit, first, std::span<std::uint8_t>(block.data(), static_cast<std::size_t>(n * kSrBytes)));
@@ -257,6 +292,7 @@ bool LoadFoundTables() {
   const auto size = static_cast<std::size_t>(nRaccum8);
   if (!Found.record.Allocate(size) || !Found.distance.Allocate(size)) {
     Found.Release();
+    SayRecordByRecord(size * 5, "for its index tables");
     return false;
   }
   EachSearchBlock([&](std::int64_t first, std::int64_t count, const std::uint8_t* records) {
@@ -311,13 +347,12 @@ void FillRrtoSrFromFiles(std::int32_t Ut) {
 // "-RrtoSr.bim" from the table in memory: blocks converted in parallel parts
 // and written in order, each while the next is converted. Its bar runs over
 // the found states, in proportion to the indices written.
-void FillRrtoSrFromTable(std::int32_t Ut, Team& team) {
+void FillRrtoSrFromTable(std::int32_t Ut, Team& team, PassBuffers& passBuffers) {
   PopulateOpening(Ut);
   const int unit = Unit(kOutUnit);
   OpenRrtoSrForWriting(unit, io::Action::Write);
   const int pastCache = OpenPastCache(io::StagedOrFinal(Name(Ein.cRrtoSrBinary)), O_WRONLY);
-  AlignedBytes buffers[2];
-  for (auto& b : buffers) b.Reserve(static_cast<std::size_t>(std::min(kIndexBlock, nRaccum8) * kRrBytes));
+  AlignedBytes (&buffers)[2] = passBuffers.records;
   PassBar bar{Sfound8};
   std::int64_t pendingFirst = 0, pendingCount = 0;
   int current = 0;
@@ -407,8 +442,8 @@ void ShowIndexedRecord(std::int32_t Ut, int srUnit, std::int64_t r) {
 void ListAndDistancesFromFiles(std::int32_t Ut, int listUnit, int disUnit, int srUnit) {
   const int rrUnit = Unit(kRrUnit);
   io::Open(rrUnit, io::StagedOrFinal(Name(Ein.cRrtoSrBinary)), Direct(io::Status::Old, io::Action::Read, kRrBytes));
-  std::vector<std::uint8_t> rrBlock(static_cast<std::size_t>(kBlock * kRrBytes));
-  std::vector<std::uint8_t> disBlock(static_cast<std::size_t>(kBlock));
+  std::vector<std::uint8_t> rrBlock = RecordBlock(static_cast<std::size_t>(kBlock * kRrBytes));
+  std::vector<std::uint8_t> disBlock = RecordBlock(static_cast<std::size_t>(kBlock));
   std::array<std::uint8_t, kSrBytes> bytes{};
   std::array<char, kMaxMoves> moves{};
   SrRecord sr{};
@@ -465,12 +500,44 @@ char* PutInteger(char* p, std::int64_t v, int width) {
 // Records ahead of the one at hand whose table places are asked for early.
 constexpr std::int64_t kAhead = 16;
 
-// The line data of one listed state, kept by its rank in index order.
+// The line data of one listed state, kept by its rank in index order, and
+// the memory its gathering works in: a block of records per member, and a
+// mark per block of the search file.
 struct ListSlots {
   int moves = 0;  // move characters per slot
   int width = 0;  // bytes per slot: %Mused, 12 letters, the record number (4), the moves
   BigArray<char> bytes;
+  std::vector<std::vector<std::uint8_t>> blocks;
+  std::vector<std::uint8_t> wanted;
+  std::vector<std::int64_t> base;
   char* At(std::int64_t rank) { return bytes.data() + (rank - 1) * width; }
+
+  // False, said on the error stream, when the memory cannot be had.
+  bool Take(unsigned members) {
+    moves = SlotMoves();
+    width = 1 + 12 + 4 + moves;
+    const std::int64_t listed = ListedCount();
+    const auto slotBytes = static_cast<std::size_t>(listed * width);
+    const auto blockBytes = static_cast<std::size_t>(kBlock * kSrBytes);
+    if (listed == 0) return true;
+    if (!bytes.Allocate(slotBytes)) {
+      SayRecordByRecord(slotBytes, "for the lines of " + Name(Ein.cRrAsciiOut));
+      return false;
+    }
+    try {
+      blocks.resize(members);
+      for (std::vector<std::uint8_t>& b : blocks) b.resize(blockBytes);
+      wanted.assign(static_cast<std::size_t>((Sfound8 + kBlock - 1) / kBlock), 0);
+      base.assign(members + 1, 0);
+    } catch (const std::bad_alloc&) {
+      bytes.Release();
+      blocks.clear();
+      SayRecordByRecord(members * blockBytes, "for the blocks of records its " + std::to_string(members) +
+                                                  " threads read the lines from");
+      return false;
+    }
+    return true;
+  }
 };
 
 // The state list's line data, in one parallel pass over "-Sr.bim": the
@@ -478,19 +545,14 @@ struct ListSlots {
 // file by now), and each listed record drops its line data into the slot of
 // its rank. Blocks of records that hold no listed state are not read.
 void GatherListSlots(Team& team, ListSlots& slots) {
-  slots.moves = SlotMoves();
-  slots.width = 1 + 12 + 4 + slots.moves;
   const std::int64_t listed = ListedCount();
   if (listed == 0) return;
-  if (!slots.bytes.Allocate(static_cast<std::size_t>(listed * slots.width))) {
-    io::Stop("Export: cannot obtain memory for the lines of " + Name(Ein.cRrAsciiOut) + ".");
-  }
   const unsigned M = team.size();
   std::uint32_t* rank = Found.record.data();
   const auto R = static_cast<std::size_t>(nRaccum8);
 
   // Ranks: found states counted per part, then numbered from each part's start.
-  std::vector<std::int64_t> base(M + 1, 0);
+  std::vector<std::int64_t>& base = slots.base;
   team.Run([&](unsigned m) {
     const Share part = ShareOf(R, m, M);
     std::int64_t n = 0;
@@ -500,7 +562,7 @@ void GatherListSlots(Team& team, ListSlots& slots) {
   for (unsigned m = 0; m < M; ++m) base[m + 1] += base[m];
   // Which blocks of records hold a listed state.
   const std::int64_t blocks = (Sfound8 + kBlock - 1) / kBlock;
-  std::vector<std::uint8_t> wanted(static_cast<std::size_t>(blocks), 0);
+  std::vector<std::uint8_t>& wanted = slots.wanted;
   team.Run([&](unsigned m) {
     const Share part = ShareOf(R, m, M);
     std::int64_t rk = base[m];
@@ -520,8 +582,8 @@ void GatherListSlots(Team& team, ListSlots& slots) {
   if (fd < 0) io::Abort("open failed on " + name + ": " + std::strerror(errno), 2);
   std::atomic<std::int64_t> nextBlock{0};
   std::atomic<bool> failed{false};
-  team.Run([&](unsigned) {
-    std::vector<std::uint8_t> block(static_cast<std::size_t>(kBlock * kSrBytes));
+  team.Run([&](unsigned member) {
+    std::vector<std::uint8_t>& block = slots.blocks[member];
     for (std::int64_t b = nextBlock.fetch_add(1); b < blocks; b = nextBlock.fetch_add(1)) {
       if (!wanted[static_cast<std::size_t>(b)]) continue;
       const std::int64_t first = b * kBlock + 1;
@@ -615,11 +677,47 @@ void AppendLevelLine(std::string& out, std::int64_t k, int L, std::int64_t r) {
   AppendStateListLine(out, k, letters, r, L, moves);
 }
 
+// The most characters one line of the state list takes (AppendStateListLine).
+constexpr std::size_t kLineMost = 128;
+// Indices whose lines are made at a time when the lines go one piece at a
+// time on the calling thread.
+constexpr std::size_t kPieceIndices = 256;
+
 // The distance table and the state list from the tables in memory, a block
 // of indices at a time: its parts made in parallel, then written in order
-// while the next block is made.
-void ListAndDistancesFromTables(std::int32_t Ut, Team& team, int listUnit, int disUnit, int srUnit) {
+// while the next block is made. False, before anything is shown or written,
+// when the memory of the state list's line data cannot be had.
+//
+// The lines of a block take as much memory as they are long; where a member
+// cannot have it, that block and the rest are made on the calling thread, a
+// few hundred indices at a time in a piece of fixed size, and written as
+// they are made: the same lines.
+bool ListAndDistancesFromTables(std::int32_t Ut, Team& team, PassBuffers& buffers, int listUnit, int disUnit,
+                                int srUnit) {
   const unsigned M = team.size();
+  // Every found state is listed and every level's records are in memory:
+  // the lines come from there. Otherwise from the line data gathered from
+  // the search file.
+  const bool fromLevels = Levels.Complete(LastLevel) && Sfound8 <= settings.listLimit;
+  ListSlots slots;
+  if (!fromLevels && !slots.Take(M)) return false;
+  struct Output {
+    AlignedBytes* distance;
+    std::vector<std::string> lines;
+    std::int64_t first = 0, count = 0;
+  };
+  Output outputs[2] = {{&buffers.distances[0], {}, 0, 0}, {&buffers.distances[1], {}, 0, 0}};
+  std::vector<char> shortOf;  // per member: its lines could not have their memory
+  std::string piece;
+  try {
+    for (Output& o : outputs) o.lines.resize(M);
+    shortOf.assign(M, 0);
+    piece.reserve(kPieceIndices * kLineMost);
+  } catch (const std::bad_alloc&) {
+    SayRecordByRecord(kPieceIndices * kLineMost, "for the lines of " + Name(Ein.cRrAsciiOut));
+    return false;
+  }
+
   // The first records by index are shown on the report; the bar's first
   // step comes before them, as in a pass that goes index by index.
   PassBar bar{nRaccum8};
@@ -628,71 +726,93 @@ void ListAndDistancesFromTables(std::int32_t Ut, Team& team, int listUnit, int d
     const std::int64_t r = Found.record[static_cast<std::size_t>(k - 1)];
     if (r != 0) ShowIndexedRecord(Ut, srUnit, r);
   }
-
-  // Every found state is listed and every level's records are in memory:
-  // the lines come from there. Otherwise from the line data gathered from
-  // the search file.
-  const bool fromLevels = Levels.Complete(LastLevel) && Sfound8 <= settings.listLimit;
-  ListSlots slots;
   if (!fromLevels) GatherListSlots(team, slots);
   const std::uint32_t* rank = Found.record.data();
 
-  struct Output {
-    AlignedBytes distance;
-    std::vector<std::string> lines;
-    std::int64_t first = 0, count = 0;
+  // Indices [begin, end) of the block from `first`: their distances, and
+  // their lines appended to `text`.
+  auto make = [&](std::int64_t first, std::size_t begin, std::size_t end, std::uint8_t* distance, std::string& text) {
+    const std::uint8_t* level = Found.distance.data() + (first - 1);
+    if (fromLevels) {
+      const std::uint32_t* record = rank + (first - 1);
+      for (std::size_t j = begin; j < end; ++j) {
+        if (j + kAhead < end && record[j + kAhead] != 0) {
+          const int L = level[j + kAhead] - 1;
+          if (L >= 0 && L <= LastLevel) __builtin_prefetch(Levels.Record(L, record[j + kAhead]));
+        }
+        distance[j] = static_cast<std::uint8_t>(level[j] - 1);
+        const std::int64_t r = record[j];
+        const int L = level[j] - 1;
+        if (r == 0 || L < 0 || L > LastLevel) continue;
+        AppendLevelLine(text, first + static_cast<std::int64_t>(j), L, r);
+      }
+      return;
+    }
+    for (std::size_t j = begin; j < end; ++j) {
+      // Stored as level + 1, so that an index never reached reads 0 - 1 = -1.
+      distance[j] = static_cast<std::uint8_t>(level[j] - 1);
+      const std::uint32_t rk = rank[first - 1 + static_cast<std::int64_t>(j)];
+      if (rk != 0) AppendListLine(text, first + static_cast<std::int64_t>(j), slots.At(rk));
+    }
   };
-  Output outputs[2];
-  for (Output& o : outputs) {
-    o.distance.Reserve(static_cast<std::size_t>(std::min(kIndexBlock, nRaccum8)));
-    o.lines.resize(M);
-  }
+
   const int pastCache = OpenPastCache(io::StagedOrFinal(Name(Ein.cRrtoDisBinary)), O_WRONLY);
+  auto writeDistances = [&](const Output& o) {
+    const std::span<const std::uint8_t> distances(o.distance->data(), static_cast<std::size_t>(o.count));
+    if (!WritePastCache(pastCache, distances.data(), distances.size(), o.first - 1)) {
+      io::WriteRecords(disUnit, o.first, distances);
+    }
+  };
   int current = 0;
   auto writePending = [&] {
     Output& o = outputs[1 - current];
     if (o.count == 0) return;
-    const std::span<const std::uint8_t> distances(o.distance.data(), static_cast<std::size_t>(o.count));
-    if (!WritePastCache(pastCache, distances.data(), distances.size(), o.first - 1)) {
-      io::WriteRecords(disUnit, o.first, distances);
-    }
+    writeDistances(o);
     for (const std::string& text : o.lines) io::WriteLines(listUnit, text);
     io::StartWriteBack(listUnit);
     o.count = 0;
   };
+  bool onThisThread = false;
   for (std::int64_t first = 1; first <= nRaccum8; first += kIndexBlock) {
     const std::int64_t n = std::min(kIndexBlock, nRaccum8 - first + 1);
     Output& o = outputs[current];
-    team.Run(
-        [&](unsigned m) {
-          const Share part = ShareOf(static_cast<std::size_t>(n), m, M);
-          const std::uint8_t* level = Found.distance.data() + (first - 1);
-          std::uint8_t* distance = o.distance.data();
-          std::string& text = o.lines[m];
-          text.clear();
-          if (fromLevels) {
-            const std::uint32_t* record = rank + (first - 1);
-            for (std::size_t j = part.begin; j < part.end; ++j) {
-              if (j + kAhead < part.end && record[j + kAhead] != 0) {
-                const int L = level[j + kAhead] - 1;
-                if (L >= 0 && L <= LastLevel) __builtin_prefetch(Levels.Record(L, record[j + kAhead]));
-              }
-              distance[j] = static_cast<std::uint8_t>(level[j] - 1);
-              const std::int64_t r = record[j];
-              const int L = level[j] - 1;
-              if (r == 0 || L < 0 || L > LastLevel) continue;
-              AppendLevelLine(text, first + static_cast<std::int64_t>(j), L, r);
+    if (!onThisThread) {
+      team.Run(
+          [&](unsigned m) {
+            const Share part = ShareOf(static_cast<std::size_t>(n), m, M);
+            std::string& text = o.lines[m];
+            text.clear();
+            try {
+              make(first, part.begin, part.end, o.distance->data(), text);
+            } catch (const std::bad_alloc&) {
+              shortOf[m] = 1;
             }
-            return;
-          }
-          for (std::size_t j = part.begin; j < part.end; ++j) {
-            // Stored as level + 1, so that an index never reached reads 0 - 1 = -1.
-            distance[j] = static_cast<std::uint8_t>(level[j] - 1);
-            const std::uint32_t rk = rank[first - 1 + static_cast<std::int64_t>(j)];
-            if (rk != 0) AppendListLine(text, first + static_cast<std::int64_t>(j), slots.At(rk));
-          }
-        },
-        writePending);
+          },
+          writePending);
+      for (char& c : shortOf) onThisThread = onThisThread || c != 0;
+      if (onThisThread) {
+        // The block before is written; what every line took goes back.
+        for (Output& each : outputs)
+          for (std::string& text : each.lines) std::string().swap(text);
+        io::ErrorLine("the export cannot obtain the memory of the state list's lines on " + std::to_string(M) +
+                      " threads; it makes them on one thread from index " + std::to_string(first) + " on");
+      }
+    }
+    if (onThisThread) {
+      for (std::size_t j = 0; j < static_cast<std::size_t>(n); j += kPieceIndices) {
+        piece.clear();
+        make(first, j, std::min<std::size_t>(j + kPieceIndices, static_cast<std::size_t>(n)), o.distance->data(),
+             piece);
+        io::WriteLines(listUnit, piece);
+      }
+      o.first = first;
+      o.count = n;
+      writeDistances(o);
+      io::StartWriteBack(listUnit);
+      o.count = 0;
+      bar.UpTo(first + n - 1);
+      continue;
+    }
     o.first = first;
     o.count = n;
     bar.UpTo(first + n - 1);
@@ -700,10 +820,11 @@ void ListAndDistancesFromTables(std::int32_t Ut, Team& team, int listUnit, int d
   }
   writePending();
   if (pastCache >= 0) close(pastCache);
+  return true;
 }
 
 // One pass over every index: the distance table and the state list.
-void ExportListAndDistances(std::int32_t Ut, bool inMemory, Team* team) {
+void ExportListAndDistances(std::int32_t Ut, bool inMemory, Team* team, PassBuffers* buffers) {
   ListAndDistancesOpening(io::kConsoleOut);
   if (ReportIsFile(Ut)) {
     ListAndDistancesOpening(Ut);
@@ -715,9 +836,7 @@ void ExportListAndDistances(std::int32_t Ut, bool inMemory, Team* team) {
   OpenStateList(listUnit);
   OpenDistanceTable(disUnit);
   ListHeadLines(listUnit);
-  if (inMemory) {
-    ListAndDistancesFromTables(Ut, *team, listUnit, disUnit, srUnit);
-  } else {
+  if (!inMemory || !ListAndDistancesFromTables(Ut, *team, *buffers, listUnit, disUnit, srUnit)) {
     ListAndDistancesFromFiles(Ut, listUnit, disUnit, srUnit);
   }
   FlushUt();
@@ -781,6 +900,8 @@ void KeepFoundTables() {
   const auto size = static_cast<std::size_t>(nRaccum8);
   if (!Found.record.Allocate(size) || !Found.distance.Allocate(size)) {
     Found.Release();
+    io::ErrorLine(io::MemoryLine("the search", size * 5, "for its index tables") +
+                  "; the export makes them from the files");
     return;
   }
   Team team(RunThreads());
@@ -814,17 +935,19 @@ std::string WriteResultSums() {
 void ExportResults(std::int32_t Ut_) {
   ExportEin(Ut_);
   ListSearchFile(Ut_);
-  const bool inMemory = (Found.complete && Found.kept() && Found.record.size() == static_cast<std::size_t>(nRaccum8)) ||
-                        LoadFoundTables();
+  PassBuffers buffers;
+  const bool inMemory = ((Found.complete && Found.kept() && Found.record.size() == static_cast<std::size_t>(nRaccum8)) ||
+                         LoadFoundTables()) &&
+                        buffers.Take();
   if (!inMemory) Found.Release();
   ClearRrtoSr(Ut_, inMemory);
   if (inMemory) {
     Team team(RunThreads());
-    FillRrtoSrFromTable(Ut_, team);
-    ExportListAndDistances(Ut_, true, &team);
+    FillRrtoSrFromTable(Ut_, team, buffers);
+    ExportListAndDistances(Ut_, true, &team, &buffers);
   } else {
     FillRrtoSrFromFiles(Ut_);
-    ExportListAndDistances(Ut_, false, nullptr);
+    ExportListAndDistances(Ut_, false, nullptr, nullptr);
   }
   Found.Release();
   Levels.Release();

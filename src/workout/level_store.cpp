@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+
+#include "io/io.h"
 
 namespace zq {
 
@@ -27,7 +30,14 @@ bool LevelStore::Open(int L, std::int64_t first, std::int64_t bound) {
   Level& l = levels_[static_cast<std::size_t>(L)];
   // The bound only reserves addresses: the pages written are the ones taken.
   const std::int64_t most = std::min(bound, budget_ / Stride(L));
-  if (l.held || !l.bytes.Allocate(static_cast<std::size_t>(std::max<std::int64_t>(most, 1) * Stride(L)), false)) {
+  const auto bytes = static_cast<std::size_t>(std::max<std::int64_t>(most, 1) * Stride(L));
+  if (l.held || !l.bytes.Allocate(bytes, false)) {
+    // Memory the levels cannot have is the same as a share they outgrow:
+    // the parents are read back from the search file, which holds them all.
+    if (!l.held) {
+      io::ErrorLine(io::MemoryLine("the search", bytes, "to keep level " + std::to_string(L) + "'s records") +
+                    "; it reads its levels back from the search file from here on");
+    }
     keeping_ = false;
     return false;
   }

@@ -7,8 +7,10 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "config/ein.h"
@@ -356,13 +358,14 @@ inline std::int32_t TestAndSet(std::int32_t Ut, std::int64_t h) {
 // Every parent of level L with every move of the list, on this thread:
 // parents in increasing record order and moves in increasing number, so that
 // a state reached several ways is stored for the first of them.
-void ExpandLevel(std::int32_t Ut, std::int32_t L, std::vector<std::uint8_t>& parents,
+// `from`: the first parent to expand (a level the team began is finished here).
+void ExpandLevel(std::int32_t Ut, std::int32_t L, std::int64_t from, std::vector<std::uint8_t>& parents,
                  std::vector<std::uint8_t>& news) {
   const int unit = io::JobUnit(kSrUnit);
   const LevelRow level = NSEQS[L];
   const std::int32_t Ctot = std::clamp(Copies.Ctot, 0, kMaxChildren);
   const LevelBar bar{level.n1st, level.count, level.count > 80 ? level.count / 80 : 0};
-  ParentReader reader{unit, level.n1st, level.nLast, parents};
+  ParentReader reader{unit, from, level.nLast, parents};
   NewRecords out{unit, news};
 
   // While the two ways are compared, or when the long way is in force.
@@ -407,17 +410,88 @@ void ExpandLevel(std::int32_t Ut, std::int32_t L, std::vector<std::uint8_t>& par
   out.Flush();
 }
 
+// The level loop's team on as many of `threads` threads as memory allows,
+// fewer (down to one, then `threads` is 1 and there is no team) where the
+// buffers or the threads of more cannot be had. `holdLevels` as for
+// ParallelLevels.
+std::unique_ptr<ParallelLevels> StartTeam(unsigned& threads, bool holdLevels) {
+  while (threads > 1) {
+    std::string why;
+    try {
+      return std::make_unique<ParallelLevels>(threads, run.tables, nRaccum8, Found,
+                                              io::StagedOrFinal(Trim(Ein.cSrBinary)), holdLevels);
+    } catch (const std::bad_alloc&) {
+      why = "its buffers";
+    } catch (const std::system_error& e) {
+      why = std::string("its threads (") + e.what() + ")";
+    }
+    const unsigned fewer = threads / 2;
+    io::ErrorLine("the level loop on " + std::to_string(threads) + " threads cannot obtain " + why +
+                  "; it continues " + (fewer > 1 ? "on " + std::to_string(fewer) + " threads" : "on one thread"));
+    threads = fewer;
+  }
+  threads = 1;
+  return nullptr;
+}
+
+// Level L on the team from parent `from` on; where memory runs short
+// part-way, the rest of the level on fewer threads, or on this thread
+// (then `team` is gone and the search file's unit open again).
+void ExpandOnTeam(std::int32_t Ut, std::int32_t L, std::unique_ptr<ParallelLevels>& team, unsigned& threads,
+                  std::vector<std::uint8_t>& parents, std::vector<std::uint8_t>& news) {
+  const LevelRow level = NSEQS[L];
+  const LevelBar bar{level.n1st, level.count, level.count > 80 ? level.count / 80 : 0};
+  std::int64_t from = level.n1st;
+  while (team) {
+    const ParallelLevels::Outcome done =
+        team->Expand(L, level, from, [&](std::int64_t first, std::int64_t last) { bar.Over(first, last); });
+    if (done.bad) CheckIndex(Ut, *done.bad);
+    if (done.shortAt == 0) return;
+    // The records so far are whole in the file; the levels kept in memory
+    // are dropped (the export takes its lines from the files), and the
+    // level goes on where the team left it.
+    from = done.shortAt;
+    team->Finish();
+    team.reset();
+    Levels.Release();
+    const unsigned fewer = threads / 2;
+    io::ErrorLine("the level loop on " + std::to_string(threads) + " threads cannot obtain the memory of level " +
+                  std::to_string(L) + "'s parents from record " + std::to_string(from) + " on; it continues " +
+                  (fewer > 1 ? "on " + std::to_string(fewer) + " threads" : "on one thread"));
+    threads = fewer;
+    if (threads > 1) team = StartTeam(threads, false);
+  }
+  io::Open(io::JobUnit(kSrUnit), io::StagedOrFinal(Trim(Ein.cSrBinary)),
+           {io::Status::Old, io::Access::Direct, io::Action::ReadWrite, kSrBytes});
+  ExpandLevel(Ut, L, from, parents, news);
+}
+
 // Level by level until the limit, an empty level or a level that adds
 // nothing. With more than one thread, once the search's own tables have
 // passed their trial, the levels go to the team, which stores the same
 // records in the same order.
 void LevelLoop(std::int32_t Ut, std::int32_t Mmax, double& levelRate, double& runRate) {
-  std::vector<std::uint8_t> parents(static_cast<std::size_t>(kRecordBlock * kSrBytes));
-  std::vector<std::uint8_t> news(static_cast<std::size_t>(kRecordBlock * kSrBytes));
+  const auto blockBytes = static_cast<std::size_t>(kRecordBlock * kSrBytes);
+  std::vector<std::uint8_t> parents, news;
+  for (;;) {
+    try {
+      parents.resize(blockBytes);
+      news.resize(blockBytes);
+      break;
+    } catch (const std::bad_alloc&) {
+      // The index tables are the export's, which can make them from the
+      // files: they give way first.
+      if (!Found.kept()) io::NoMemory("the level loop", 2 * blockBytes, "for its blocks of records");
+      io::ErrorLine(io::MemoryLine("the level loop", 2 * blockBytes, "for its blocks of records") +
+                    "; it gives up the index tables, which the export makes from the files");
+      Found.Release();
+    }
+  }
   double levelEstimate = 0.0;
   double runEstimate = 0.0;
-  const unsigned threads = RunThreads();
+  unsigned threads = RunThreads();
   std::unique_ptr<ParallelLevels> team;
+  bool teamStarted = false;
   std::int32_t L = 0;
   for (;;) {
     double dSec = 0.0;
@@ -448,21 +522,22 @@ void LevelLoop(std::int32_t Ut, std::int32_t Mmax, double& levelRate, double& ru
     if (NSEQS[L].count == 0) break;
     RunSec(-10, dSec, 0);
 
-    if (threads > 1 && run.expansion == Expansion::Fast) {
+    if (threads > 1 && run.expansion == Expansion::Fast && !teamStarted) {
+      // The team reads and writes the search file through descriptors of
+      // its own: the unit hands over what it holds and is opened again once
+      // the levels are done (or the team gives way to this thread).
+      teamStarted = true;
+      io::Close(io::JobUnit(kSrUnit));
+      team = StartTeam(threads, true);
       if (!team) {
-        // The team reads and writes the search file through descriptors of
-        // its own: the unit hands over what it holds and is opened again
-        // once the levels are done.
-        io::Close(io::JobUnit(kSrUnit));
-        team = std::make_unique<ParallelLevels>(threads, run.tables, nRaccum8, Found, io::StagedOrFinal(Trim(Ein.cSrBinary)));
+        io::Open(io::JobUnit(kSrUnit), io::StagedOrFinal(Trim(Ein.cSrBinary)),
+                 {io::Status::Old, io::Access::Direct, io::Action::ReadWrite, kSrBytes});
       }
-      const LevelRow level = NSEQS[L];
-      const LevelBar bar{level.n1st, level.count, level.count > 80 ? level.count / 80 : 0};
-      const std::optional<std::int64_t> bad =
-          team->Expand(L, level, [&](std::int64_t first, std::int64_t last) { bar.Over(first, last); });
-      if (bad) CheckIndex(Ut, *bad);
+    }
+    if (team) {
+      ExpandOnTeam(Ut, L, team, threads, parents, news);
     } else {
-      ExpandLevel(Ut, L, parents, news);
+      ExpandLevel(Ut, L, NSEQS[L].n1st, parents, news);
     }
     FlushUt();
 

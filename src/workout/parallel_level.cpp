@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "emulator/emulator.h"
 #include "io/io.h"
@@ -66,8 +67,9 @@ std::string WriteAll(int fd, const std::uint8_t* src, std::size_t len, std::int6
 }  // namespace
 
 ParallelLevels::ParallelLevels(unsigned threads, const ExpansionTables& tables, std::int64_t indexSpace,
-                               FoundTables& found, const std::string& name)
-    : team_(threads), writers_(kWriters), t_(tables), R_(indexSpace), found_(found), members_(team_.size()), name_(name) {
+                               FoundTables& found, const std::string& name, bool holdLevels)
+    : team_(threads), writers_(kWriters), t_(tables), R_(indexSpace), found_(found), members_(team_.size()), name_(name),
+      started_(!holdLevels) {
   // Read through the cache: the members fill it side by side, and the
   // export finds the records there.
   readFd_ = open(name_.c_str(), O_RDONLY | O_CLOEXEC);
@@ -83,6 +85,17 @@ ParallelLevels::ParallelLevels(unsigned threads, const ExpansionTables& tables, 
   diskEnd_ = BlockDown(static_cast<std::int64_t>(st.st_size));
   tailSize_ = static_cast<std::size_t>(static_cast<std::int64_t>(st.st_size) - diskEnd_);
   written_ = diskEnd_;
+  try {
+    Reserve();
+  } catch (...) {
+    close(readFd_);
+    close(plainFd_);
+    if (writeFd_ >= 0) close(writeFd_);
+    throw;
+  }
+}
+
+void ParallelLevels::Reserve() {
   tail_.Reserve(kDirectBlock);
   if (tailSize_ > 0) {
     const ssize_t r = pread(readFd_, tail_.data(), kDirectBlock, static_cast<off_t>(diskEnd_));
@@ -102,6 +115,11 @@ ParallelLevels::ParallelLevels(unsigned threads, const ExpansionTables& tables, 
   readFailed_.assign(members_, 0);
   slots_ = std::make_unique_for_overwrite<std::uint32_t[]>(static_cast<std::size_t>(kBatch * kMaxChildren));
   parents_.resize(members_);
+  base_.assign(members_ + 1, 0);
+  // The writer's lists never grow while the levels are expanded.
+  queue_.reserve(kBuffersInFlight);
+  spare_.reserve(kBuffersInFlight);
+  levelTail_.reserve(kDirectBlock);
   writer_ = std::thread([this] { Writer(); });
 }
 
@@ -185,6 +203,24 @@ std::unique_ptr<ParallelLevels::Bytes> ParallelLevels::TakeBuffer() {
   }
   ++buffersOut_;
   return b;
+}
+
+void ParallelLevels::GiveBack(std::unique_ptr<Bytes> b) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    spare_.push_back(std::move(b));
+    --buffersOut_;
+  }
+  changed_.notify_all();
+}
+
+void ParallelLevels::Unsettle(std::int64_t count, int Ctot, std::uint64_t* words) {
+  const std::size_t slots = static_cast<std::size_t>(count) * static_cast<std::size_t>(Ctot);
+  for (std::size_t k = 0; k < slots; ++k) {
+    if (slots_[k] == 0) continue;
+    const BitPlace at = BitLogPlace(slots_[k]);
+    words[at.word - 1] &= ~(std::uint64_t{1} << at.bit);
+  }
 }
 
 void ParallelLevels::Queue(Pending p) {
@@ -286,14 +322,21 @@ void ParallelLevels::HoldEarlierLevels(std::int32_t L) {
   }
 }
 
-std::optional<std::int64_t> ParallelLevels::Expand(std::int32_t L, const LevelRow& level,
-                                                   const std::function<void(std::int64_t, std::int64_t)>& progress) {
+ParallelLevels::Outcome ParallelLevels::Expand(std::int32_t L, const LevelRow& level, std::int64_t from,
+                                               const std::function<void(std::int64_t, std::int64_t)>& progress) {
   const int Ctot = t_.Ctot;
   const unsigned M = members_;
   std::uint64_t* const words = BitLogWords();
 
   if (!started_) {
-    HoldEarlierLevels(L);
+    try {
+      HoldEarlierLevels(L);
+    } catch (const std::bad_alloc&) {
+      // Without room to read them in, the levels are read from the file.
+      io::ErrorLine("the search cannot obtain the memory to keep its levels' records; it reads them back from the"
+                    " search file");
+      Levels.Release();
+    }
     started_ = true;
   }
   // The parents from memory where their level is held, else from the file;
@@ -304,71 +347,76 @@ std::optional<std::int64_t> ParallelLevels::Expand(std::int32_t L, const LevelRo
   const std::size_t vaAt = held ? static_cast<std::size_t>(L) : static_cast<std::size_t>(sr_bytes::kVA + 1);
   const std::int64_t childFirst = Sfound8 + 1;
   const std::int64_t bound = std::min(R_ - Sfound8, level.count * Ctot);
-  bool keep = Levels.Open(L + 1, childFirst, bound);
+  bool keep = from == level.n1st && Levels.Open(L + 1, childFirst, bound);
   const std::size_t childStride = static_cast<std::size_t>(L + 1 + t_.Vtot);
 
-  for (std::int64_t first = level.n1st; first <= level.nLast; first += kBatch) {
+  for (std::int64_t first = from; first <= level.nLast; first += kBatch) {
     const std::int64_t count = std::min(kBatch, level.nLast - first + 1);
-    if (!held) WaitForParents((first - 1 + count) * kSrBytes);
 
-    // Read and expand every part against the log of the levels already closed.
-    team_.Run([&](unsigned m) {
-      for (std::size_t k = 0; k < buckets_; ++k) lists_[m * buckets_ + k].clear();
-      bad_[m].reset();
-      const Share part = ShareOf(static_cast<std::size_t>(count), m, M);
-      readFailed_[m] = 0;
-      if (part.begin == part.end) return;
-      const std::int64_t firstMine = first + static_cast<std::int64_t>(part.begin);
-      if (held) {
-        parents_[m].first = Levels.Record(L, firstMine);
-      } else if (!ReadParents(parents_[m], firstMine, static_cast<std::int64_t>(part.end - part.begin))) {
-        readFailed_[m] = 1;
-        return;
-      }
-      const std::uint8_t* const mine = parents_[m].first;  // parent p of the batch at mine + (p - part.begin) * stride
-      Children kids[2];
-      auto expand = [&](std::size_t p, Children& c) {
-        ExpandFast(t_, reinterpret_cast<const std::int8_t*>(mine + (p - part.begin) * stride + vaAt), c);
-        for (int i = 0; i < Ctot; ++i) {
-          const std::int64_t h = c.index[i];
-          if (static_cast<std::uint64_t>(h - 1) < static_cast<std::uint64_t>(R_)) {
-            __builtin_prefetch(&words[(h - 1) / kBitsPerWord]);
+    // Read and expand every part against the log of the levels already
+    // closed. Nothing is changed yet that a failure would have to undo.
+    try {
+      if (!held) WaitForParents((first - 1 + count) * kSrBytes);
+      team_.Run([&](unsigned m) {
+        for (std::size_t k = 0; k < buckets_; ++k) lists_[m * buckets_ + k].clear();
+        bad_[m].reset();
+        const Share part = ShareOf(static_cast<std::size_t>(count), m, M);
+        readFailed_[m] = 0;
+        if (part.begin == part.end) return;
+        const std::int64_t firstMine = first + static_cast<std::int64_t>(part.begin);
+        if (held) {
+          parents_[m].first = Levels.Record(L, firstMine);
+        } else if (!ReadParents(parents_[m], firstMine, static_cast<std::int64_t>(part.end - part.begin))) {
+          readFailed_[m] = 1;
+          return;
+        }
+        const std::uint8_t* const mine = parents_[m].first;  // parent p of the batch at mine + (p - part.begin) * stride
+        Children kids[2];
+        auto expand = [&](std::size_t p, Children& c) {
+          ExpandFast(t_, reinterpret_cast<const std::int8_t*>(mine + (p - part.begin) * stride + vaAt), c);
+          for (int i = 0; i < Ctot; ++i) {
+            const std::int64_t h = c.index[i];
+            if (static_cast<std::uint64_t>(h - 1) < static_cast<std::uint64_t>(R_)) {
+              __builtin_prefetch(&words[(h - 1) / kBitsPerWord]);
+            }
+          }
+        };
+        expand(part.begin, kids[0]);
+        for (std::size_t p = part.begin; p < part.end; ++p) {
+          Children& c = kids[(p - part.begin) & 1];
+          if (p + 1 < part.end) expand(p + 1, kids[(p + 1 - part.begin) & 1]);
+          std::uint32_t* slot = &slots_[p * static_cast<std::size_t>(Ctot)];
+          for (int i = 0; i < Ctot; ++i) {
+            slot[i] = 0;
+            const std::int64_t h = c.index[i];
+            if (static_cast<std::uint64_t>(h - 1) >= static_cast<std::uint64_t>(R_)) {
+              if (!bad_[m]) bad_[m] = h;
+              continue;
+            }
+            const BitPlace at = BitLogPlace(h);
+            if ((words[at.word - 1] >> at.bit & 1u) != 0) continue;
+            lists_[m * buckets_ + Bucket(static_cast<std::uint32_t>(h))].push_back(
+                {static_cast<std::uint32_t>(h),
+                 static_cast<std::uint32_t>(p * static_cast<std::size_t>(Ctot)) + static_cast<std::uint32_t>(i)});
           }
         }
-      };
-      expand(part.begin, kids[0]);
-      for (std::size_t p = part.begin; p < part.end; ++p) {
-        Children& c = kids[(p - part.begin) & 1];
-        if (p + 1 < part.end) expand(p + 1, kids[(p + 1 - part.begin) & 1]);
-        std::uint32_t* slot = &slots_[p * static_cast<std::size_t>(Ctot)];
-        for (int i = 0; i < Ctot; ++i) {
-          slot[i] = 0;
-          const std::int64_t h = c.index[i];
-          if (static_cast<std::uint64_t>(h - 1) >= static_cast<std::uint64_t>(R_)) {
-            if (!bad_[m]) bad_[m] = h;
-            continue;
-          }
-          const BitPlace at = BitLogPlace(h);
-          if ((words[at.word - 1] >> at.bit & 1u) != 0) continue;
-          lists_[m * buckets_ + Bucket(static_cast<std::uint32_t>(h))].push_back(
-              {static_cast<std::uint32_t>(h),
-               static_cast<std::uint32_t>(p * static_cast<std::size_t>(Ctot)) + static_cast<std::uint32_t>(i)});
-        }
-      }
-    },
-              [&] {
-                // Meanwhile the next batch's parents are asked of the disk, so
-                // that its members find them in the cache.
-                const std::int64_t next = first + count;
-                if (!held && next <= level.nLast) {
-                  const std::int64_t n = std::min(kBatch, level.nLast - next + 1);
-                  posix_fadvise(readFd_, static_cast<off_t>((next - 1) * kSrBytes), static_cast<off_t>(n * kSrBytes),
-                                POSIX_FADV_WILLNEED);
-                }
-              });
+      },
+                [&] {
+                  // Meanwhile the next batch's parents are asked of the disk, so
+                  // that its members find them in the cache.
+                  const std::int64_t next = first + count;
+                  if (!held && next <= level.nLast) {
+                    const std::int64_t n = std::min(kBatch, level.nLast - next + 1);
+                    posix_fadvise(readFd_, static_cast<off_t>((next - 1) * kSrBytes), static_cast<off_t>(n * kSrBytes),
+                                  POSIX_FADV_WILLNEED);
+                  }
+                });
+    } catch (const std::bad_alloc&) {
+      return {std::nullopt, first};
+    }
     for (unsigned m = 0; m < M; ++m) {
       if (readFailed_[m]) io::Abort("read failed on " + name_ + ": its records cannot be read back", 2);
-      if (bad_[m]) return bad_[m];
+      if (bad_[m]) return {bad_[m], 0};
     }
 
     // Settle the buckets: in each, the parts in order, so the first finder wins.
@@ -393,7 +441,7 @@ std::optional<std::int64_t> ParallelLevels::Expand(std::int32_t L, const LevelRo
     });
 
     // Number the winners part by part, in order, and build their records.
-    std::vector<std::int64_t> base(M + 1, 0);
+    std::vector<std::int64_t>& base = base_;
     for (unsigned c = 0; c < M; ++c) {
       std::int64_t won = 0;
       for (std::size_t k = 0; k < buckets_; ++k) won += wins_[c * buckets_ + k];
@@ -402,12 +450,20 @@ std::optional<std::int64_t> ParallelLevels::Expand(std::int32_t L, const LevelRo
     const std::int64_t total = base[M];
     const std::int64_t firstRecord = Sfound8 + 1;
     if (total > 0) {
-      keep = keep && Levels.Grow(L + 1, Sfound8 + total);
-      std::uint8_t* const shortRecords = keep ? Levels.Slot(L + 1, firstRecord) : nullptr;
-      std::unique_ptr<Bytes> out = TakeBuffer();
       // The records start where their file offset falls in a block.
       const auto lead = static_cast<std::size_t>(((firstRecord - 1) * kSrBytes) % static_cast<std::int64_t>(kDirectBlock));
-      out->Reserve(lead + static_cast<std::size_t>(total * kSrBytes));
+      std::unique_ptr<Bytes> out;
+      try {
+        out = TakeBuffer();
+        out->Reserve(lead + static_cast<std::size_t>(total * kSrBytes));
+      } catch (const std::bad_alloc&) {
+        // The batch goes back as it came: its bits cleared again.
+        if (out) GiveBack(std::move(out));
+        Unsettle(count, Ctot, words);
+        return {std::nullopt, first};
+      }
+      keep = keep && Levels.Grow(L + 1, Sfound8 + total);
+      std::uint8_t* const shortRecords = keep ? Levels.Slot(L + 1, firstRecord) : nullptr;
       std::uint8_t* const records = out->data() + lead;
       team_.Run([&](unsigned m) {
         const Share part = ShareOf(static_cast<std::size_t>(count), m, M);
@@ -455,7 +511,7 @@ std::optional<std::int64_t> ParallelLevels::Expand(std::int32_t L, const LevelRo
     progress(first, first + count - 1);
     StopOnFailure();
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace zq

@@ -23,6 +23,11 @@
 // the block, so no block is written twice and no cached copy of a block is
 // ever out of date; the last bytes are written the ordinary way when the
 // levels are done.
+//
+// Memory: a batch that cannot have what it needs (its members' parents and
+// candidates, its records) is given back untouched, the visited log as it
+// was, and the caller goes on from its first parent with fewer threads or
+// the one-thread loop, which store the same records.
 #pragma once
 
 #include <condition_variable>
@@ -47,20 +52,33 @@ class ParallelLevels {
   // The search file is `name`, closed by its unit for as long as this lives
   // (it reads and writes the file through descriptors of its own).
   // `indexSpace` is nRaccum8: a child outside 1..indexSpace stops the batch.
+  // `holdLevels`: the levels so far may be taken into the level store (a
+  // team that takes over part-way through a level reads them from the file).
+  // Throws std::bad_alloc or std::system_error when its buffers or its
+  // threads cannot be had.
   ParallelLevels(unsigned threads, const ExpansionTables& tables, std::int64_t indexSpace, FoundTables& found,
-                 const std::string& name);
+                 const std::string& name, bool holdLevels = true);
   ~ParallelLevels();
   ParallelLevels(const ParallelLevels&) = delete;
   ParallelLevels& operator=(const ParallelLevels&) = delete;
 
-  // Expands level L (records level.n1st..level.nLast of the search file); the
-  // new records are numbered from Sfound8 + 1, and Sfound8 grows by their
-  // count. progress(first, last) is called, on this thread, once the parents
-  // first..last are done. Returns the first child index (in parent and move
-  // order) outside the index space, if there is one. A failed read or write
+  // What an expansion came to: the first child index (in parent and move
+  // order) outside the index space, if there is one; and, when memory ran
+  // short, the first parent left unexpanded (every parent before it is
+  // expanded and its new records stored; the log holds nothing of the rest).
+  struct Outcome {
+    std::optional<std::int64_t> bad;
+    std::int64_t shortAt = 0;  // 0: no parent was left
+  };
+  // Expands level L from its parent `from` on (records from..level.nLast of
+  // the search file); the new records are numbered from Sfound8 + 1, and
+  // Sfound8 grows by their count. progress(first, last) is called, on this
+  // thread, once the parents first..last are done. A failed read or write
   // of the search file ends the run with a message naming the file.
-  std::optional<std::int64_t> Expand(std::int32_t L, const LevelRow& level,
-                                     const std::function<void(std::int64_t, std::int64_t)>& progress);
+  Outcome Expand(std::int32_t L, const LevelRow& level, std::int64_t from,
+                 const std::function<void(std::int64_t, std::int64_t)>& progress);
+
+  unsigned threads() const { return members_; }
 
   // Waits until every record so far is written, but for the bytes after
   // the last whole block.
@@ -102,7 +120,13 @@ class ParallelLevels {
   // Reads records first..first+count-1 (below the `to` of the last wait)
   // into the member's block buffer.
   bool ReadParents(ParentBlock& block, std::int64_t first, std::int64_t count);
+  // The buffers of the team, taken at its start.
+  void Reserve();
   void StopOnFailure();
+  // A buffer of TakeBuffer that goes back unused.
+  void GiveBack(std::unique_ptr<Bytes> b);
+  // Clears the bits the settling of a batch of `count` parents set.
+  void Unsettle(std::int64_t count, int Ctot, std::uint64_t* words);
   // Takes levels 0..L, written before the team started, into the level store.
   void HoldEarlierLevels(std::int32_t L);
 
@@ -134,6 +158,7 @@ class ParallelLevels {
   std::vector<char> readFailed_;               // per member
   std::unique_ptr<std::uint32_t[]> slots_;     // per (parent, move): its index when it won, else 0
   std::vector<ParentBlock> parents_;           // per member
+  std::vector<std::int64_t> base_;             // per member + 1: where its winners are numbered from
   bool started_ = false;                       // the level store has the levels before the team's first
 
   // The writer: batches queued in order, buffers handed back for reuse.

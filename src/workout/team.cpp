@@ -2,9 +2,28 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <csignal>
+#include <string>
+#include <exception>
+
+#include "io/io.h"
 
 namespace zq {
+
+namespace {
+
+// Said once a run: a team that came up short says so where it was made.
+std::atomic<bool> gShortSaid{false};
+
+void SayShort(unsigned asked, unsigned started, const std::string& why) {
+  if (gShortSaid.exchange(true)) return;
+  io::ErrorLine("only " + std::to_string(started) + " of the " + std::to_string(asked) +
+                " threads asked for could be started (" + why + "); the run goes on with " +
+                std::to_string(started < 1 ? 1 : started));
+}
+
+}  // namespace
 
 Team::Team(unsigned members)
     : members_(members < 1 ? 1 : members),
@@ -12,7 +31,30 @@ Team::Team(unsigned members)
       done_(static_cast<std::ptrdiff_t>(members_) + 1) {
   if (members_ == 1) return;  // one member: the calling thread itself
   threads_.reserve(members_);
-  for (unsigned m = 0; m < members_; ++m) threads_.emplace_back([this, m] { Member(m); });
+  failed_.resize(members_);
+  std::string why;
+  for (unsigned m = 0; m < members_; ++m) {
+    try {
+      threads_.emplace_back([this, m] { Member(m); });
+    } catch (const std::exception& e) {  // a std::system_error, or no memory for the thread's state
+      why = e.what();
+      break;
+    }
+  }
+  const auto started = static_cast<unsigned>(threads_.size());
+  if (started == members_) return;
+  SayShort(members_, started, why);
+  // The members that did not start leave both barriers for good (each drop
+  // also counts as their arrival at the phase at hand).
+  for (unsigned m = started; m < members_; ++m) {
+    start_.arrive_and_drop();
+    done_.arrive_and_drop();
+  }
+  if (started == 0) {
+    members_ = 1;
+    return;
+  }
+  members_ = started;
 }
 
 Team::~Team() {
@@ -35,7 +77,11 @@ void Team::Member(unsigned member) {
   for (;;) {
     start_.arrive_and_wait();
     if (stop_) return;
-    (*job_)(member);
+    try {
+      (*job_)(member);
+    } catch (...) {
+      failed_[member] = std::current_exception();
+    }
     done_.arrive_and_wait();
   }
 }
@@ -48,9 +94,22 @@ void Team::Run(const std::function<void(unsigned)>& job, const std::function<voi
   }
   job_ = &job;
   start_.arrive_and_wait();
-  if (alongside) alongside();
+  std::exception_ptr mine;
+  try {
+    if (alongside) alongside();
+  } catch (...) {
+    mine = std::current_exception();
+  }
   done_.arrive_and_wait();
   job_ = nullptr;
+  for (std::exception_ptr& f : failed_) {
+    if (f) {
+      std::exception_ptr first = std::move(f);
+      for (std::exception_ptr& g : failed_) g = nullptr;
+      std::rethrow_exception(first);
+    }
+  }
+  if (mine) std::rethrow_exception(mine);
 }
 
 }  // namespace zq

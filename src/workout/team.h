@@ -7,6 +7,7 @@
 
 #include <barrier>
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -16,7 +17,10 @@ namespace zq {
 class Team {
  public:
   // `members` threads that wait for jobs until the team ends; a team of one
-  // is the calling thread alone (no thread is started).
+  // is the calling thread alone (no thread is started). When the system
+  // gives fewer threads (their stacks are memory too), the team is those it
+  // gave, said once a run on the error stream: every job splits its work by
+  // size(), so the results are the same.
   explicit Team(unsigned members);
   ~Team();
   Team(const Team&) = delete;
@@ -27,6 +31,9 @@ class Team {
   // job(member) on every member 0..size()-1; `alongside()` on the calling
   // thread meanwhile. Returns when both are done. Everything written before
   // the call is seen by the job, and everything the job writes is seen after.
+  // An exception of the job on any member (a std::bad_alloc), or of
+  // `alongside`, comes out of Run on the calling thread once every member is
+  // done: the first member's, else alongside's.
   void Run(const std::function<void(unsigned)>& job, const std::function<void()>& alongside = {});
 
  private:
@@ -38,6 +45,7 @@ class Team {
   const std::function<void(unsigned)>* job_ = nullptr;
   bool stop_ = false;
   std::vector<std::thread> threads_;
+  std::vector<std::exception_ptr> failed_;  // per member, of the job at hand
 };
 
 // Keeps the stop signals (SIGINT, SIGTERM) from the calling thread, for a

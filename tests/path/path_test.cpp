@@ -26,6 +26,7 @@
 #include "path/path_runs.h"
 #include "solve/atod.h"
 #include "testutil.h"
+#include "workout/fault_run.h"
 #include "workout/search_files.h"
 
 namespace {
@@ -481,6 +482,55 @@ TEST_F(PathTest, PackedTablesLeaveThePathsAsTheyWere) {
   ASSERT_EQ(p.stages.size(), 2u);
   ASSERT_EQ(p.stages[1].bounds.size(), 4u);
   ExpectTheSamePaths(p, 4);
+}
+
+// Under a limit on its address space (RLIMIT_AS): with too little for its
+// tables zq-path ends with one line naming what and how much, exit status
+// 2, nothing on standard output; with a little more it takes fewer threads
+// (or walkers, or reads a table unpacked) and prints the line it prints
+// without a limit. Never a signal.
+TEST_F(PathTest, MemoryThatCannotBeHadEndsWithOneLineOrASmallerWayToTheSameLine) {
+  if (!zqtest::kAddressLimitsWork) GTEST_SKIP() << zqtest::kNoAddressLimits;
+  // The 2x2x2 (a table of 11 MB) and the 3x3x3 over five small zones on
+  // 15 threads, each under a few limits.
+  struct Case {
+    int rubSize;
+    std::vector<int> state;
+    std::vector<std::string> zones;
+    std::vector<rlim_t> mib;
+  };
+  const std::vector<Case> cases = {
+      {2, Apply(Solved(8), {1, 5, 10, 13, 6, 17, 2, 9, 1, 5, 9, 13}), {"Pocket"}, {12, 16, 20, 24}},
+      {3, Apply(Solved(20), {1, 5, 10, 13, 6, 17, 2, 9, 15, 5, 10, 1}), {"Quad", "Front", "Back", "EdgesA", "EdgesB"},
+       {16, 40, 96}}};
+  int ended = 0, smaller = 0;
+  for (const Case& c : cases) {
+    TempDir dir;
+    MakeSolverFolder(dir, Zones(), {c.rubSize, c.state, c.zones});
+    const PathRun free = RunPath(dir.path(), {}, "15");
+    ASSERT_EQ(free.exit_code, 0) << free.err;
+    const zqtest::ThreadSetting threads("15");
+    for (const rlim_t mib : c.mib) {
+      const std::string what = std::to_string(c.rubSize) + "x, " + std::to_string(mib) + " MiB: ";
+      const zqtest::Finished f = zqtest::RunWithAddressLimit(dir.path(), "", mib << 20, zqtest::PathProgram());
+      ASSERT_EQ(f.signal, 0) << what << f.err;
+      if (f.exit_code == 2) {
+        ++ended;
+        EXPECT_EQ(f.out, "") << what;
+        std::vector<std::string> said;
+        for (const std::string& line : zqtest::Lines(f.err))
+          if (zqtest::Contains(line, "cannot obtain") && !zqtest::Contains(line, "; ")) said.push_back(line);
+        ASSERT_EQ(said.size(), 1u) << what << f.err;
+        EXPECT_TRUE(said[0].rfind("zq-path: the path finder cannot obtain ", 0) == 0) << said[0];
+        continue;
+      }
+      ASSERT_EQ(f.exit_code, 0) << what << f.err;
+      EXPECT_EQ(f.out, free.out) << what;
+      smaller += zqtest::Contains(f.err, "; the search goes on with") || zqtest::Contains(f.err, "; it reads the table");
+    }
+  }
+  EXPECT_GT(ended, 0) << "no limit was too small";
+  EXPECT_GT(smaller, 0) << "no limit made zq-path take a smaller way";
 }
 
 // A table of at least kCopiedBytes is read, once its copy on 2 MB pages is

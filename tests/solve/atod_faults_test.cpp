@@ -14,6 +14,7 @@
 #include "solve/atod.h"
 #include "solve/zone_files.h"
 #include "workout/capture.h"
+#include "workout/fault_run.h"
 
 namespace zqtest {
 namespace {
@@ -246,8 +247,49 @@ TEST_F(AtoDFaultTest, ATableTooLargeForMemoryStopsTheRunWithItsMessage) {
     const AttVec none{};
     zq::AtoD(20, none, d, 0);
   };
-  EXPECT_EXIT(load(), testing::ExitedWithCode(1), "  \\.\\.\\.Allocation failed\\. iAlloc =.*Halt: ZQ6-RS-Solve @L538");
+  EXPECT_EXIT(load(), testing::ExitedWithCode(2),
+              "  \\.\\.\\.Allocation failed\\. iAlloc =.*Halt: ZQ6-RS-Solve @L538\n"
+              "zq-rc: the solver cannot obtain 68\\.7 GB of memory for zone 2's distance table Huge-RrToDis\\.bim: "
+              "Cannot allocate memory");
   std::remove(Dir().file("Huge-RrToDis.bim").c_str());
+}
+
+// The same with the built program: a solver whose report is a file (so it
+// holds the name root's lock) under a limit of 2 GiB.
+TEST_F(AtoDFaultTest, ATableTooLargeForMemoryEndsTheSolverRunWithOneLineAndExitStatus2) {
+  if (!kAddressLimitsWork) GTEST_SKIP() << kNoAddressLimits;
+  TempDir run;
+  CopyDataFiles(run.path());
+  const std::int64_t size = std::int64_t{1} << 36;
+  {
+    std::FILE* f = std::fopen(run.file("Huge-RrToDis.bim").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fseek(f, static_cast<long>(size - 1), SEEK_SET), 0);
+    std::fputc(0, f);
+    std::fclose(f);
+  }
+  zq::EinRecord e = ReadZoneRecord(Dir(), "Pocket3");
+  e.Zonebimsize = size;
+  zq::SetText(e.cRrtoDisBinary, "Huge-RrToDis.bim");
+  WriteZoneRecord(run.file("Huge-Ein.bim"), e);
+  WriteFile(run.file("ZQ3.ini"), "'solve.nml'\n");
+  WriteFile(run.file("solve.nml"),
+            "&NnNml\n  UtIn = 12\n  Ein%NameRoot = 'Solve'\n  Ein%iType = 4\n  Ein%RubSize = 2\n  Ein%Vtot = 8\n"
+            "  Ein%V = 1, 2, 3, 4, 5, 6, 7, 8\n  Ein%VA = 1, 1, 1, 1, 1, 1, 1, 1\n  Ein%Ztot = 1\n  Ein%Z = 1\n"
+            "  Ein%cZrFilename(1) = 'Huge-Ein.bim'\n/\n");
+  const Finished f = RunWithAddressLimit(run.path(), "\n0\n", rlim_t{1} << 31);
+  EXPECT_EQ(f.signal, 0) << f.err;
+  EXPECT_EQ(f.exit_code, 2) << f.out << f.err;
+  EXPECT_TRUE(Contains(f.out, "  ...Allocation failed. iAlloc =")) << f.out;
+  EXPECT_TRUE(Contains(f.out, "Halt: ZQ6-RS-Solve @L538")) << f.out;
+  int said = 0;
+  for (const std::string& line : Lines(f.err)) said += Contains(line, "memory");
+  EXPECT_EQ(said, 1) << f.err;
+  EXPECT_TRUE(Contains(f.err, "zq-rc: the solver cannot obtain 68.7 GB of memory for zone 1's distance table "
+                              "Huge-RrToDis.bim: Cannot allocate memory\n"))
+      << f.err;
+  EXPECT_FALSE(fs::exists(run.file("Solve.lock")));
+  std::remove(run.file("Huge-RrToDis.bim").c_str());
 }
 
 }  // namespace

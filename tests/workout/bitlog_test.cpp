@@ -189,7 +189,9 @@ TEST(BitLogDeathTest, ALogThatCannotBeHadEndsTheRunWithAMessage) {
         LimitAddressSpace(rlim_t{1} << 30);  // 1 GiB
         BitLog(1, 1, flag, 0);
       },
-      testing::ExitedWithCode(1), "BitLog: cannot obtain the 4000000000 bytes of address space");
+      testing::ExitedWithCode(2),
+      "BitLog: cannot obtain the 4000000000 bytes of address space.*\n"
+      "zq-rc: the search cannot obtain 4\\.0 GB of memory for its visited-state log: Cannot allocate memory");
 #endif
 }
 

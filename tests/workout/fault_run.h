@@ -35,8 +35,11 @@ class Started {
  public:
   // A file_limit above 0 caps the size of any file the run writes; unlike
   // RunProgram, SIGXFSZ keeps its default here: the program must set it aside.
+  // An address_limit above 0 caps its address space (RLIMIT_AS, in bytes):
+  // memory the program asks for beyond it cannot be had. `program` is the
+  // program to run (zq-rc unless given).
   Started(const std::filesystem::path& dir, const std::string& input, rlim_t file_limit = 0,
-          const std::string& tag = "")
+          const std::string& tag = "", rlim_t address_limit = 0, const std::string& program = ProgramPath())
       : in_(dir / (".stdin" + tag + ".txt")) {
     WriteFile(in_.string(), input);
     int out[2], err[2];
@@ -56,7 +59,10 @@ class Started {
         const rlimit limit{file_limit, file_limit};
         setrlimit(RLIMIT_FSIZE, &limit);
       }
-      const std::string program = ProgramPath();
+      if (address_limit > 0) {
+        const rlimit limit{address_limit, address_limit};
+        setrlimit(RLIMIT_AS, &limit);
+      }
       execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -157,6 +163,13 @@ inline Finished RunToEnd(const std::filesystem::path& dir, const std::string& in
                          int timeout_ms = 120000) {
   Started run(dir, input, file_limit);
   return run.Wait(timeout_ms);
+}
+
+// Runs to the end with its address space capped at `bytes` (RLIMIT_AS).
+inline Finished RunWithAddressLimit(const std::filesystem::path& dir, const std::string& input, rlim_t bytes,
+                                    const std::string& program = ProgramPath()) {
+  Started run(dir, input, 0, "", bytes, program);
+  return run.Wait(300000);
 }
 
 }  // namespace zqtest
