@@ -1,10 +1,13 @@
 // zq-path: run in a solver's working folder, prints on standard output one
-// line of signed move numbers that take the configured state to one in which
-// every zone's Discord is 0, in the form the dialogue takes them (one per
-// prompt, in that order). Statistics and messages go to the error stream.
+// line of signed move numbers that take the configured state to the solved
+// one (every cell at home), in the form the dialogue takes them (one per
+// prompt, in that order). The line is printed only once it is proved: played
+// on the state with the emulator's moves, it solves every cell, as the zones'
+// tables said it would. Statistics and messages go to the error stream.
 //
-// Exit status: 0 every zone reached 0; 1 a limit stopped the search (the line
-// then holds the moves of the finished stages); 2 bad input.
+// Exit status: 0 solved, and proved; 1 a limit stopped the search (the line
+// then holds the moves of the finished stages); 2 bad input: among it a state
+// no moves reach, and a table whose line the proof refuses.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -30,16 +33,19 @@ constexpr char kUsage[] =
     "\n"
     "Run in a solver's working folder (ZQ3.ini, its namelist with Ein%iType 4,\n"
     "the data files and the zone files). Prints one line: the signed move numbers,\n"
-    "separated by one blank, that take Ein%VA to a state where every zone's\n"
-    "Discord is 0; typed one per prompt into the dialogue in that order, they\n"
-    "solve it. An already solved state prints an empty line.\n"
+    "separated by one blank, that take Ein%VA to the solved state (every cell at\n"
+    "home); typed one per prompt into the dialogue in that order, they solve it.\n"
+    "The line is played on the state first and printed only when it solves it.\n"
+    "An already solved state prints an empty line. A state no moves reach is\n"
+    "refused at once, naming the rule it breaks.\n"
     "\n"
     "  --max-length N        the longest path a stage may take (default 30)\n"
     "  --time-limit SECONDS  stop after this long and print the moves found so far\n"
     "  --help                this text\n"
     "\n"
     "ZQ_THREADS sets the number of threads (unset or 0: every core).\n"
-    "Exit status: 0 solved; 1 a limit stopped it; 2 bad input.\n";
+    "Exit status: 0 solved; 1 a limit stopped it; 2 bad input, a state no moves\n"
+    "reach, or a line that does not solve (the zone whose table misled it named).\n";
 
 // Set once the run has its answer: an ending before that (a data file that
 // stops the run on the way in) is bad input, whatever status it asked for.

@@ -1,15 +1,16 @@
 // The path finder: from the solver's configuration and its zone tables, a
-// list of moves that takes the configured state to one in which every zone's
-// Discord is 0.
+// list of moves that takes the configured state to the solved one: every
+// zone's cells, and so every cell, at home.
 //
 // Consecutive zones whose searches used the same move list form a stage. Each
 // stage is an iterative-deepening search over its own move list, bounded below
-// by the largest Discord of the zones that bound it; a stage ends when all its
-// zones are 0 and the zones of the earlier stages are still 0. Moves are added
-// at the state's scrambled end (the end where one move changes a zone's
-// Discord by at most one), so the bound never overestimates and each stage's
-// path is as short as its move list allows. Of the shortest paths, a stage
-// gives the first in the order of its move list, at every thread count.
+// by the largest Discord of the zones that bound it; a stage ends when the
+// cells of all its zones, and of the earlier zones, are at home (the cells
+// say so, never a table). Moves are added at the state's scrambled end (the
+// end where one move changes a zone's Discord by at most one), so the bound
+// never overestimates and each stage's path is as short as its move list
+// allows. Of the shortest paths, a stage gives the first in the order of its
+// move list, at every thread count.
 #pragma once
 
 #include <array>
@@ -95,6 +96,13 @@ struct Zone {
   // The zone's Discord for the state: -1 when the zone yields none (its masks
   // reject the state, or the state has no index in the zone).
   int Discord(const State& s) const;
+  // Whether the state is the zone's solved one, as its cells tell: every cell
+  // of the zone and of its solved mask at home, every cell of its need mask
+  // there. (A Discord of 0 says the same, when the table holds the truth.)
+  bool Solved(const State& s) const;
+  // The home location (1..20) of the first cell that keeps the zone from
+  // being solved; 0 when it is solved.
+  int Unsolved(const State& s) const;
 };
 
 struct Stage {
@@ -174,6 +182,26 @@ struct ShortOfMemory : std::bad_alloc {
 // search takes where memory or threads cannot be had, said once a run for
 // each `kind`.
 void Note(std::string_view kind, const std::string& text);
+
+// The proof of a result (proof.cpp): its line applied to the start state with
+// the emulator's move table, stage by stage. After each finished stage the
+// stage's zones, and the earlier ones it can disturb, must be solved by their
+// cells; along the way every bounding zone's Discord must agree with the
+// cells (0 exactly where they are solved, never -1) and change by at most one
+// a move; and a solved result must leave every cell at home. "" when all
+// hold; otherwise one line naming the zone whose table misled the search (or
+// the cell left off home).
+std::string ProofFault(const Problem& p, const Result& r);
+
+// Where zone z's Discord of the state disagrees with its cells (0 where they
+// are not solved, or anything but 0 where they are): one line naming the
+// zone and its table; "" when they agree.
+std::string Disagreement(const Zone& z, const State& s);
+
+// A cell that no zone holds (in its cells or its solved mask) and that no
+// path of the zones can be shown to leave at home: one that is not at home,
+// or that a move of some stage takes from home. "" when there is none.
+std::string CellNoZoneHolds(const Problem& p);
 
 // The face (0..5) a move code turns: X-, X+, Y-, Y+, Z-, Z+.
 int FaceOf(int move);

@@ -14,12 +14,15 @@
 #include <span>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "concat/all_moves.h"
 #include "config/config.h"
 #include "config/ein.h"
 #include "config/validate.h"
+#include "emulator/emulator.h"
 #include "emulator/indexer_data.h"
+#include "emulator/reachable.h"
 #include "io/io.h"
 #include "path/path_finder.h"
 #include "services/report.h"
@@ -340,6 +343,15 @@ bool LoadProblem(Problem& p, std::string& why) {
   p.rubSize = Ein.RubSize;
   p.vtot = Ein.Vtot;
   for (int L = 1; L <= kCells; ++L) p.start[L - 1] = L <= Ein.Vtot ? static_cast<std::uint8_t>(Ein.VA[L]) : 0;
+
+  // A state no sequence of moves reaches has no path: refused at once, by
+  // the geometry of the move table (which the proof of the line uses too).
+  ReadMoveTable();
+  const std::vector<std::int32_t> va(Ein.VA.at(1), Ein.VA.at(1) + Ein.Vtot);
+  if (const ReachVerdict v = JudgeReach(Ein.RubSize, va); v.reach == Reach::kNotReached) {
+    why = "the state of Ein%VA cannot be reached by moves: " + v.broken;
+    return false;
+  }
 
   // The data files, as the dialogue's own start reads them: the indexer's
   // location tables and the move algebra's tables.

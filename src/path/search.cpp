@@ -77,6 +77,16 @@ constexpr std::int64_t kFollowedEntries = std::int64_t{1} << 23;
 // core.
 constexpr double kPackSeconds = 1e-9;
 
+// Whether the stage's zones, and the earlier zones its moves can disturb,
+// are solved in s.
+bool StageSolved(const Stage& stage, const State& s) {
+  for (const Zone* z : stage.own)
+    if (!z->Solved(s)) return false;
+  for (const Zone* z : stage.keep)
+    if (!z->Solved(s)) return false;
+  return true;
+}
+
 // What one iteration shares between its threads.
 struct Shared {
   std::atomic<std::size_t> next{0};     // the next top state to hand out
@@ -211,14 +221,9 @@ class Walker {
       if (coordinates_[z] != nullptr) coordinates_[z]->Of(s, places[2 * slot_[z]], places[2 * slot_[z] + 1]);
   }
 
-  // Every zone of the stage and every earlier zone it can disturb at 0.
-  bool Done(const State& s) const {
-    for (const Zone* z : s_.own)
-      if (z->Discord(s) != 0) return false;
-    for (const Zone* z : s_.keep)
-      if (z->Discord(s) != 0) return false;
-    return true;
-  }
+  // Every zone of the stage and every earlier zone it can disturb solved, as
+  // their cells tell (a table's 0 could lie).
+  bool Done(const State& s) const { return StageSolved(s_, s); }
 
   // The tops of the tree: the states `depth` moves down that the bound lets
   // through, in move order.
@@ -291,7 +296,8 @@ class Walker {
 
   // The last move of a path: a child ends it only when every bounding zone is
   // 0, and a zone's Discord is 0 only at its search's seed, the solved state
-  // of its cells. So the cells themselves tell, without reading a table.
+  // of its cells. So the cells themselves tell, without reading a table; and
+  // the stage ends only where the cells of all its zones are solved.
   bool Last(const State& s, int face) {
     for (int k = 0; k < moves_; ++k) {
       if (face_[k] == face) continue;
@@ -674,6 +680,16 @@ bool PackZone(const Zone& zone, unsigned threads, PackedTable& out) {
   return out.Pack(zone.table.data(), entries, 1, 1, threads);
 }
 
+// The result, once its line is proved (proof.cpp); a line the proof refuses
+// is no answer.
+Result Proved(const Problem& p, Result r) {
+  if (std::string why = ProofFault(p, r); !why.empty()) {
+    r.outcome = Outcome::kRefused;
+    r.message = "the line found is refused: " + why;
+  }
+  return r;
+}
+
 }  // namespace
 
 Result FindPath(const Problem& p, const Limits& limits) {
@@ -683,6 +699,13 @@ Result FindPath(const Problem& p, const Limits& limits) {
       began + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limits.seconds));
   std::atomic<bool> stop{false};
   State state = p.start;
+  // The line must leave every cell at home, and the search brings home only
+  // the cells of its zones.
+  if (std::string why = CellNoZoneHolds(p); !why.empty()) {
+    r.outcome = Outcome::kRefused;
+    r.message = why;
+    return r;
+  }
 
   for (std::size_t k = 0; k < p.stages.size(); ++k) {
     const Stage& s = p.stages[k];
@@ -695,6 +718,16 @@ Result FindPath(const Problem& p, const Limits& limits) {
       r.message = why;
       r.stages.push_back(report);
       return r;
+    }
+    // A table whose 0 is not where its zone's cells are solved would end or
+    // bound the stage wrongly: refused before the search starts from it.
+    for (const Zone* z : s.bounds) {
+      if (std::string why = Disagreement(*z, state); !why.empty()) {
+        r.outcome = Outcome::kRefused;
+        r.message = why + " (at the start of stage " + std::to_string(k + 1) + ")";
+        r.stages.push_back(report);
+        return r;
+      }
     }
     if (h < 0) {
       for (const Zone* z : s.bounds) {
@@ -714,8 +747,7 @@ Result FindPath(const Problem& p, const Limits& limits) {
     }
     std::vector<int> found;
     bool done = false;
-    Walker check(p, s, 0);
-    if (h == 0 && check.Done(state)) done = true;
+    if (StageSolved(s, state)) done = true;
     // Zones followed by their coordinates, once the stage has run long
     // enough for their tables' layout to pay: a quarter of a second, and at
     // least twice as long as the layout takes (the next iteration is then
@@ -789,7 +821,7 @@ Result FindPath(const Problem& p, const Limits& limits) {
                               : "stage " + std::to_string(k + 1) + " has no path of at most " +
                                     std::to_string(limits.maxLength) + " moves";
       r.stages.push_back(report);
-      return r;
+      return Proved(p, r);
     }
     report.length = static_cast<int>(found.size());
     r.stages.push_back(report);
@@ -801,7 +833,7 @@ Result FindPath(const Problem& p, const Limits& limits) {
     }
   }
   r.outcome = Outcome::kSolved;
-  return r;
+  return Proved(p, r);
 }
 
 }  // namespace zq::path

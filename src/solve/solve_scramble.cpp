@@ -1,5 +1,6 @@
 #include "solve/solve_scramble.h"
 
+#include <span>
 #include <string>
 
 #include "concat/all_moves.h"
@@ -9,6 +10,7 @@
 #include "config/ein.h"
 #include "config/print_erec.h"
 #include "emulator/emulator.h"
+#include "emulator/reachable.h"
 #include "io/io.h"
 #include "services/report.h"
 #include "solve/atod.h"
@@ -250,6 +252,12 @@ void StartUp(std::int32_t Ut_) {
   // still not index past the 20 cells the tools serve.
   if (Ein.Vtot < 0 || Ein.Vtot > 20) io::Stop("SolveScramble: Ein%Vtot = " + std::to_string(Ein.Vtot) + " outside 1..20");
   gDialogue.VtotL = static_cast<std::int8_t>(Ein.Vtot);
+  // A state no sequence of moves reaches is the user's own to play with: it
+  // is named on the error stream, and the dialogue goes on.
+  const ReachVerdict reach =
+      JudgeReach(Work.RubSize, std::span<const std::int32_t>(Ein.VA.at(1), static_cast<std::size_t>(gDialogue.VtotL)));
+  if (reach.reach == Reach::kNotReached)
+    io::ErrorLine("the state of Ein%VA cannot be reached by moves: " + reach.broken);
   gDialogue.VAin.fill(0);
   for (int i = 1; i <= gDialogue.VtotL; ++i) gDialogue.VAin[i] = Ein.VA[i];
   SetLetters(gDialogue.cVAin, gDialogue.VAin, 1, 20);

@@ -48,7 +48,8 @@ const std::vector<int> kMinus = {1, 2, 5, 6, 9, 10, 13, 15, 17};
 //           solved mask as the solver's corner zone has it;
 //   Front, Back, EdgesA, EdgesB: corners 1..4, corners 5..7, edges 9..12 and
 //           edges 13, 14, 15, 17, 18 under the "-" side moves: with the quad,
-//           every cell of the 3x3x3.
+//           every cell of the 3x3x3;
+//   Shallow the whole 2x2x2 again, searched three levels deep only.
 std::vector<SearchSetup> ZoneSearches() {
   auto zone = [](const char* root, int rubSize, std::vector<int> cells, std::vector<int> moves, int nZ,
                  const char* extra = "") {
@@ -68,7 +69,12 @@ std::vector<SearchSetup> ZoneSearches() {
           zone("Front", 3, {1, 2, 3, 4}, kMinus, 2),
           zone("Back", 3, {5, 6, 7}, kMinus, 3),
           zone("EdgesA", 3, {9, 10, 11, 12}, kMinus, 4),
-          zone("EdgesB", 3, {13, 14, 15, 17, 18}, kMinus, 5)};
+          zone("EdgesB", 3, {13, 14, 15, 17, 18}, kMinus, 5),
+          [&] {
+            SearchSetup s = zone("Shallow", 2, {1, 2, 3, 4, 5, 6, 7}, kMinus, 1);
+            s.mmax = 3;
+            return s;
+          }()};
 }
 
 class PathTest : public testing::Test {
@@ -107,6 +113,12 @@ class PathTest : public testing::Test {
     return from;
   }
   static std::vector<int> Solved(int cells) { return std::vector<int>(static_cast<std::size_t>(cells), 1); }
+  // The state with only the cells of the given homes in it (0 for the others).
+  static std::vector<int> Only(std::vector<int> state, const std::vector<int>& homes) {
+    for (std::size_t L = 1; L <= state.size(); ++L)
+      if (std::find(homes.begin(), homes.end(), static_cast<int>(L)) == homes.end()) state[L - 1] = 0;
+    return state;
+  }
   static std::vector<int> RandomMoves(std::mt19937& rng, const std::vector<int>& from, int count) {
     std::vector<int> m;
     for (int k = 0; k < count; ++k) m.push_back(from[rng() % from.size()]);
@@ -158,7 +170,9 @@ TEST_F(PathTest, PocketPathsAreAsLongAsTheDiscordAndSolveThePuzzle) {
 TEST_F(PathTest, CubeStagesAreEachAsShortAsTheirZonesAllowAndKeepTheEarlierZonesSolved) {
   std::mt19937 rng(3);
   for (int trial = 0; trial < 6; ++trial) {
-    const std::vector<int> state = Apply(Solved(20), RandomMoves(rng, zqtest::AllMoves(), 30));
+    // The cells of the two zones only: the line must bring every cell home.
+    const std::vector<int> state =
+        Only(Apply(Solved(20), RandomMoves(rng, zqtest::AllMoves(), 30)), {1, 2, 8, 16, 19, 20});
     TempDir dir;
     MakeSolverFolder(dir, Zones(), {3, state, {"Quad", "Pair"}});
     const PathRun r = RunPath(dir.path());
@@ -206,7 +220,9 @@ TEST_F(PathTest, EveryThreadCountGivesTheSameLine) {
 }
 
 TEST_F(PathTest, ASolvedStatePrintsAnEmptyLine) {
-  for (const SolverSetup& s : {SolverSetup{2, Solved(8), {"Pocket"}}, SolverSetup{3, Solved(20), {"Quad", "Pair"}}}) {
+  for (const SolverSetup& s : {SolverSetup{2, Solved(8), {"Pocket"}},
+                               SolverSetup{3, Solved(20), {"Quad", "Front", "Back", "EdgesA", "EdgesB"}},
+                               SolverSetup{3, Only(Solved(20), {1, 2, 8, 16, 19, 20}), {"Quad", "Pair"}}}) {
     TempDir dir;
     MakeSolverFolder(dir, Zones(), s);
     const PathRun r = RunPath(dir.path());
@@ -223,12 +239,12 @@ int AttitudeTo(int home, int to) {
 }
 
 TEST_F(PathTest, BadInputEndsWithStatusTwoAndSaysWhy) {
-  std::vector<int> meeting = Solved(20);
-  meeting[19 - 1] = AttitudeTo(19, 16);  // the edge of home 19 where the edge of home 16 sits
-  std::vector<int> twisted = Solved(8);
-  twisted[0] = AttitudeTo(1, 1);  // corner 1 turned in its place: no "-" side moves reach that
-  ASSERT_NE(meeting[18], 0);
-  ASSERT_NE(twisted[0], 0);
+  // Corners 2 and 8 swapped by a half turn of the X+ side: corner 2 lies
+  // where the "-" side moves' indexer withholds the place.
+  const std::vector<int> withheld = Only(Apply(Solved(20), {14}), {1, 2, 3, 4});
+  // A 2x2x2 state beyond the shallow zone's three levels.
+  const std::vector<int> deep = Apply(Solved(8), {2, 5, 17, 10, 1, 15});
+  ASSERT_GT(Discord("Pocket", deep), 3);
 
   struct Case {
     const char* name;
@@ -243,11 +259,15 @@ TEST_F(PathTest, BadInputEndsWithStatusTwoAndSaysWhy) {
       {"a table cut short", {2, Solved(8), {"Pocket"}}, "zone 1 refused",
        [](const TempDir& d) { fs::resize_file(d.file("Pocket-RrToDis.bim"), 1000); }},
       {"a zone of the other puzzle", {3, Solved(20), {"Pocket"}}, "zone 1 refused"},
-      {"a state the zone cannot index", {3, meeting, {"Quad"}}, "no index in zone 1"},
-      {"a state the zone's search never reached", {2, twisted, {"Pocket"}}, "never reached"},
+      {"a state the zone cannot index", {3, withheld, {"Front"}, "", {2}}, "no index in zone 2"},
+      {"a state the zone's search never reached", {2, deep, {"Shallow"}}, "never reached"},
       {"no zone at all", {2, Solved(8), {}}, "no zone"},
-      {"a solved mask that the zone's moves cannot meet", {3, Apply(Solved(20), {3}), {"Pair"}, "", {2}},
+      {"a solved mask that the zone's moves cannot meet", {3, Only(Apply(Solved(20), {3}), {1, 2, 8, 16, 19, 20}), {"Pair"}, "", {2}},
        "needs the cell of home location 8 solved, and the moves of its stage cannot bring it home"},
+      {"a cell no zone holds, off home", {3, Apply(Solved(20), {1}), {"Quad", "Pair"}},
+       "no zone holds the cell of home location 3, which is at"},
+      {"a cell no zone holds, that the zones' moves take from home", {3, Solved(20), {"Quad", "Pair"}},
+       "no zone holds the cell of home location 3, which move"},
       {"no configuration", {2, Solved(8), {"Pocket"}}, "no configuration file",
        [](const TempDir& d) { fs::remove(d.file("solve.nml")); }},
       {"a faulty namelist", {2, Solved(8), {"Pocket"}, "  Ein%NoSuchField = 1\n"}, "NnNml"},
@@ -330,6 +350,247 @@ TEST_F(PathTest, TheLineTypedIntoTheDialogueSolvesEveryCell) {
     // The solved check follows the prompt on its line.
     EXPECT_TRUE(zqtest::Contains(Dialogue(dir, r.moves), c.solved)) << r.out;
   }
+}
+
+// R U R' U' R' F R2 U' R' U' R U R' F' on the three "-" sides: corners 1 and
+// 2 (or another pair of one side) and two edges change places.
+const std::vector<int> kSwaps = {2, 10, 1, 9, 1, 6, 13, 9, 1, 9, 2, 10, 1, 5};
+const std::vector<std::string> kAllZones = {"Quad", "Front", "Back", "EdgesA", "EdgesB"};
+
+TEST_F(PathTest, AStateNoMovesReachIsRefusedAtOnceNamingTheRule) {
+  const std::string prefix = "zq-path: the state of Ein%VA cannot be reached by moves: ";
+  std::vector<int> cornersTurned = Apply(Solved(20), {1});  // then every edge put back home
+  for (int L = 9; L <= 20; ++L) cornersTurned[static_cast<std::size_t>(L - 1)] = 1;
+  std::vector<int> twisted = Solved(20), flipped = Solved(20), pocket = Solved(8);
+  twisted[0] = AttitudeTo(1, 1);
+  flipped[8] = AttitudeTo(9, 9);
+  pocket[0] = AttitudeTo(1, 1);
+  const std::vector<int> swaps = Apply(Solved(20), kSwaps);
+  std::vector<int> corners = swaps, edges = swaps;
+  for (int L = 9; L <= 20; ++L) corners[static_cast<std::size_t>(L - 1)] = 1;
+  for (int L = 1; L <= 8; ++L) edges[static_cast<std::size_t>(L - 1)] = 1;
+  struct Case {
+    const char* name;
+    SolverSetup setup;
+    std::string rule;
+  };
+  const std::vector<Case> cases = {
+      {"the corners in odd order, every edge at home", {3, cornersTurned, kAllZones},
+       "the corners are in odd order and the edges in even order"},
+      {"two corners swapped", {3, corners, kAllZones}, "the corners are in odd order and the edges in even order"},
+      {"two edges swapped", {3, edges, kAllZones}, "the corners are in even order and the edges in odd order"},
+      {"one corner twisted", {3, twisted, kAllZones}, "the corners' twists add up to"},
+      {"one edge flipped", {3, flipped, kAllZones}, "an odd number of edges are flipped"},
+      {"one corner of the 2x2x2 twisted", {2, pocket, {"Pocket"}}, "the corners' twists add up to"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    MakeSolverFolder(dir, Zones(), c.setup);
+    const PathRun r = RunPath(dir.path());
+    EXPECT_EQ(r.exit_code, 2) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(zqtest::Contains(r.err, prefix + c.rule)) << r.err;
+    EXPECT_TRUE(r.stages.empty()) << "refused before any stage: " << r.err;
+  }
+  // Two corners and two edges swapped is a state moves reach: searched for,
+  // not refused (here stopped by a short limit); on the 2x2x2, two corners
+  // swapped alone are solved.
+  TempDir both;
+  MakeSolverFolder(both, Zones(), {3, swaps, kAllZones});
+  const PathRun searched = RunPath(both.path(), {"--max-length", "1"});
+  EXPECT_EQ(searched.exit_code, 1) << searched.err;
+  EXPECT_FALSE(zqtest::Contains(searched.err, "cannot be reached")) << searched.err;
+  TempDir two;
+  const std::vector<int> pocketSwap = Apply(Solved(8), kSwaps);
+  MakeSolverFolder(two, Zones(), {2, pocketSwap, {"Pocket"}});
+  const PathRun solved = RunPath(two.path());
+  ASSERT_EQ(solved.exit_code, 0) << solved.err;
+  EXPECT_EQ(Apply(pocketSwap, solved.moves), Solved(8));
+}
+
+// The index of `state` in the folder's zone k (from 1, in the order of Ein%Z).
+std::int64_t IndexIn(const TempDir& dir, std::size_t k, const std::vector<int>& state) {
+  const fs::path home = fs::current_path();
+  fs::current_path(dir.path());
+  std::int64_t index = 0;
+  {
+    zq::path::Problem p;
+    std::string why;
+    const bool loaded = zq::path::LoadProblem(p, why);
+    EXPECT_TRUE(loaded) << why;
+    zq::path::State s{};
+    for (std::size_t L = 0; L < state.size(); ++L) s[L] = static_cast<std::uint8_t>(state[L]);
+    if (loaded && k >= 1 && k <= p.zones.size()) index = p.zones[k - 1]->indexer.Index(s.data());
+  }
+  fs::current_path(home);
+  return index;
+}
+
+// Changes one entry of a distance table in place; gives the entry it held.
+int SetEntry(const std::string& table, std::int64_t index, int value) {
+  std::FILE* f = std::fopen(table.c_str(), "r+b");
+  EXPECT_NE(f, nullptr) << table;
+  if (f == nullptr) return -2;
+  std::fseek(f, static_cast<long>(index - 1), SEEK_SET);
+  const int old = static_cast<std::int8_t>(std::fgetc(f));
+  std::fseek(f, static_cast<long>(index - 1), SEEK_SET);
+  std::fputc(static_cast<unsigned char>(static_cast<std::int8_t>(value)), f);
+  std::fclose(f);
+  return old;
+}
+
+// The zones' sums files taken away: what is left to catch a lying table is
+// the search's own checks and the proof (a zone with its sums file refuses
+// the changed table before any of them, see the zone sums tests).
+void Unverified(const TempDir& dir) {
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    if (e.path().filename().string().ends_with("-Sums.txt")) fs::remove(e.path());
+}
+
+// A table that lies, an entry changed inside its range, is never believed:
+// zq-path either finds a line that solves the state, as short as the truth
+// allows, or ends with status 2 naming the zone, and prints no line.
+TEST_F(PathTest, ATableThatLiesIsNeverBelieved) {
+  // `zones`: the zones whose tables were changed, one of which is named.
+  auto expectNotBelieved = [](const PathRun& r, const std::vector<int>& state, const std::vector<int>& zones,
+                              std::size_t truth) {
+    if (r.exit_code == 0) {
+      EXPECT_EQ(Apply(state, r.moves), Solved(static_cast<int>(state.size()))) << r.out;
+      EXPECT_EQ(r.moves.size(), truth) << r.out;
+    } else {
+      EXPECT_EQ(r.exit_code, 2) << r.err;
+      EXPECT_EQ(r.out, "");
+      EXPECT_TRUE(zqtest::Contains(r.err, "zq-path: ")) << r.err;
+      bool named = false;
+      for (int z : zones) named |= zqtest::Contains(r.err, "zone " + std::to_string(z));
+      EXPECT_TRUE(named) << r.err;
+    }
+  };
+  const std::vector<int> state = Apply(Solved(8), {2, 5, 17, 10, 1, 15});
+  const int discord = Discord("Pocket", state);
+  ASSERT_GE(discord, 3);
+  ASSERT_LE(discord, 5);
+  for (const int lie : {0, discord + 6}) {
+    SCOPED_TRACE("the start state's entry set to " + std::to_string(lie));
+    TempDir dir;
+    MakeSolverFolder(dir, Zones(), {2, state, {"Pocket"}});
+    Unverified(dir);
+    const std::int64_t index = IndexIn(dir, 1, state);
+    ASSERT_GT(index, 0);
+    ASSERT_EQ(SetEntry(dir.file("Pocket-RrToDis.bim"), index, lie), discord);
+    const PathRun r = RunPath(dir.path());
+    expectNotBelieved(r, state, {1}, static_cast<std::size_t>(discord));
+    // What this build says.
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_TRUE(zqtest::Contains(r.err, lie == 0 ? "zone 1's table Pocket-RrToDis.bim reads 0 for a state in which"
+                                                 : "zone 1's table Pocket-RrToDis.bim reads " + std::to_string(lie) +
+                                                       " and then"))
+        << r.err;
+  }
+  {
+    SCOPED_TRACE("a state one move from solved that reads 0");
+    const std::vector<int> near = Apply(Solved(8), {2});
+    TempDir dir;
+    MakeSolverFolder(dir, Zones(), {2, near, {"Pocket"}});
+    Unverified(dir);
+    ASSERT_EQ(SetEntry(dir.file("Pocket-RrToDis.bim"), IndexIn(dir, 1, near), 0), 1);
+    const PathRun r = RunPath(dir.path());
+    expectNotBelieved(r, near, {1}, 1);
+  }
+  // On the 3x3x3, the state the quad's stage leaves reads 0 in every zone of
+  // the last stage: as if that stage had nothing left to do.
+  const std::vector<int> cube = Apply(Solved(20), {3, 1, 5, 10, 13, 6, 17, 2, 9});
+  TempDir dir;
+  MakeSolverFolder(dir, Zones(), {3, cube, kAllZones});
+  Unverified(dir);
+  const PathRun truth = RunPath(dir.path());
+  ASSERT_EQ(truth.exit_code, 0) << truth.err;
+  ASSERT_EQ(truth.stages.size(), 2u);
+  const std::vector<int> afterQuad =
+      Apply(cube, std::vector<int>(truth.moves.begin(), truth.moves.begin() + truth.stages[0].second));
+  std::vector<int> spoilt;
+  for (std::size_t zone = 2; zone <= kAllZones.size(); ++zone) {
+    if (Discord(kAllZones[zone - 1], afterQuad) == 0) continue;
+    ASSERT_GT(SetEntry(dir.file(kAllZones[zone - 1] + "-RrToDis.bim"), IndexIn(dir, zone, afterQuad), 0), 0);
+    spoilt.push_back(static_cast<int>(zone));
+  }
+  ASSERT_FALSE(spoilt.empty());
+  const PathRun r = RunPath(dir.path());
+  expectNotBelieved(r, cube, spoilt, truth.moves.size());
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_TRUE(zqtest::Contains(r.err, "reads 0 for a state in which")) << r.err;
+  EXPECT_TRUE(zqtest::Contains(r.err, "at the start of stage 2")) << r.err;
+}
+
+// The proof itself, on lines that do not solve: each is refused naming the
+// zone it leaves unsolved, or the cell; the line found passes.
+TEST_F(PathTest, TheProofRefusesALineThatDoesNotSolve) {
+  const fs::path home = fs::current_path();
+  struct Back {
+    fs::path to;
+    ~Back() { fs::current_path(to); }
+  } back{home};
+  struct Folder {
+    SolverSetup setup;
+    std::size_t stage;  // the stage whose line is spoilt (from 0)
+  };
+  for (const Folder& f : {Folder{{2, Apply(Solved(8), {2, 5, 17, 10, 1, 15}), {"Pocket"}}, 0},
+                          Folder{{3, Apply(Solved(20), {3, 1, 5, 10, 13, 6}), kAllZones}, 0},
+                          Folder{{3, Apply(Solved(20), {3, 1, 5, 10, 13, 6}), kAllZones}, 1}}) {
+    TempDir dir;
+    MakeSolverFolder(dir, Zones(), f.setup);
+    fs::current_path(dir.path());
+    zq::path::Problem p;
+    std::string why;
+    ASSERT_TRUE(zq::path::LoadProblem(p, why)) << why;
+    const zq::path::Result r = zq::path::FindPath(p, zq::path::Limits{});
+    ASSERT_EQ(r.outcome, zq::path::Outcome::kSolved) << r.message;
+    EXPECT_EQ(zq::path::ProofFault(p, r), "");
+    ASSERT_GT(r.stages[f.stage].length, 0);
+    std::size_t end = 0;  // where the spoilt stage's line ends
+    for (std::size_t k = 0; k <= f.stage; ++k) end += static_cast<std::size_t>(r.stages[k].length);
+    const std::string zone = "zone " + std::to_string(p.stages[f.stage].own[0]->number);
+
+    zq::path::Result shorter = r;  // the stage's last move left out
+    shorter.path.erase(shorter.path.begin() + static_cast<std::ptrdiff_t>(end) - 1);
+    --shorter.stages[f.stage].length;
+    const std::string after = "after stage " + std::to_string(f.stage + 1) + ", ";
+    EXPECT_TRUE(zqtest::Contains(zq::path::ProofFault(p, shorter), after + zone + " is not solved"))
+        << zq::path::ProofFault(p, shorter);
+    zq::path::Result other = r;  // its last move another of its moves
+    int& last = other.path[end - 1];
+    last = p.stages[f.stage].moves[0] == last ? p.stages[f.stage].moves[1] : p.stages[f.stage].moves[0];
+    EXPECT_TRUE(zqtest::Contains(zq::path::ProofFault(p, other), after + zone + " is not solved"))
+        << zq::path::ProofFault(p, other);
+    zq::path::Result foreign = r;  // a move the stage does not make
+    foreign.path[end - 1] = 3;
+    if (p.rubSize == 2) {
+      EXPECT_TRUE(zqtest::Contains(zq::path::ProofFault(p, foreign), "(code 3) is not one of the stage's moves"));
+    }
+    zq::path::Result cut = r;  // cut by a limit after the stage, spoilt: refused too
+    cut.outcome = zq::path::Outcome::kLimited;
+    cut.path = shorter.path;
+    cut.path.resize(end - 1);
+    cut.stages = shorter.stages;
+    cut.stages.resize(f.stage + 1);
+    EXPECT_TRUE(zqtest::Contains(zq::path::ProofFault(p, cut), after + zone + " is not solved"));
+    fs::current_path(home);
+  }
+  // A cell that no zone holds and the line leaves off home (a configuration
+  // zq-path refuses before it searches) fails the proof of the whole state.
+  TempDir dir;
+  MakeSolverFolder(dir, Zones(), {2, Apply(Solved(8), {2, 5}), {"Pocket"}});
+  fs::current_path(dir.path());
+  zq::path::Problem p;
+  std::string why;
+  ASSERT_TRUE(zq::path::LoadProblem(p, why)) << why;
+  const zq::path::Result r = zq::path::FindPath(p, zq::path::Limits{});
+  ASSERT_EQ(r.outcome, zq::path::Outcome::kSolved) << r.message;
+  p.start[7] = static_cast<std::uint8_t>(AttitudeTo(8, 8));
+  EXPECT_TRUE(zqtest::Contains(zq::path::ProofFault(p, r), "the line leaves the cell of home location 8 at"))
+      << zq::path::ProofFault(p, r);
+  EXPECT_TRUE(zqtest::Contains(zq::path::CellNoZoneHolds(p), "no zone holds the cell of home location 8"));
 }
 
 // Along random walks over `moves`, the two numbers moved by their tables are

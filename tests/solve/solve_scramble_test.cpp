@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "concat/all_moves.h"
 #include "config/ein.h"
 #include "solve/atod.h"
 #include "solve/solve_scramble.h"
@@ -322,6 +323,54 @@ TEST_F(SolveScrambleTest, ChoosingADiscordOneLowerEachTimeSolvesTheZoneInThatMan
   }
   EXPECT_GT(start, 0);
   EXPECT_EQ(steps, start);
+}
+
+TEST_F(SolveScrambleTest, AStateNoMovesReachIsNamedOnTheErrorStreamAndTheDialogueGoesOn) {
+  auto attitudeTo = [](int home, int to) {
+    for (int a = 2; a <= 24; ++a)
+      if (zq::NLAV(a, home) == to) return a;
+    return 0;
+  };
+  zq::AttVec turned{};
+  zq::AllMoves(20, turned, Solved(20), 1, 0);
+  std::vector<int> cornersOdd(20, 1), flipped(20, 1), twisted(8, 1);
+  for (int L = 1; L <= 8; ++L) cornersOdd[static_cast<std::size_t>(L - 1)] = turned[L];  // every edge at home
+  flipped[8] = attitudeTo(9, 9);
+  twisted[0] = attitudeTo(1, 1);
+  std::vector<int> missing = twisted;  // corner 1 twisted, corner 5 not there: not judged
+  missing[4] = 0;
+  struct Case {
+    const char* name;
+    int rubSize;
+    std::vector<int> va;
+    std::string rule;  // "": no line
+  };
+  const std::vector<Case> cases = {
+      {"a corner twisted", 2, twisted, "the corners' twists add up to"},
+      {"the corners in odd order", 3, cornersOdd, "the corners are in odd order and the edges in even order"},
+      {"an edge flipped", 3, flipped, "an odd number of edges are flipped"},
+      {"a state moves reach", 2, {4, 4, 1, 1, 4, 4, 1, 1}, ""},
+      {"a cell missing", 2, missing, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SolverSetup s;
+    s.rubSize = c.rubSize;
+    s.va = c.va;
+    s.movesCount = 0;
+    if (c.rubSize == 3) s.zones = {{2, "Edges-Ein.bim"}, {3, "Corners-Ein.bim"}};
+    const RunResult r = Run(s, "0\n");
+    // (A state with a cell missing ends on its order, which is not this test's business.)
+    if (c.va[4] != 0) {
+      EXPECT_EQ(r.exit_code, 0) << r.err;
+      EXPECT_EQ(Count(r.out, "The current scramble"), 1) << "the dialogue goes on";
+    }
+    if (c.rule.empty()) {
+      EXPECT_FALSE(Contains(r.err, "cannot be reached")) << r.err;
+    } else {
+      EXPECT_EQ(Count(r.err, "zq-rc: the state of Ein%VA cannot be reached by moves: " + c.rule), 1) << r.err;
+    }
+  }
 }
 
 TEST_F(SolveScrambleTest, BelowTheConsoleUnitOneTableAndNoInput) {
