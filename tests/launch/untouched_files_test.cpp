@@ -213,7 +213,7 @@ TEST(UntouchedFiles, ZqPathNamesItselfInWhatTheSharedRoutinesSay) {
   };
   const Case cases[] = {
       {"a data file it cannot read", false, "1",
-       "zq-path: Data-Indexer.txt cannot be opened for reading: the file does not exist (the run's folder needs "
+       "zq-path: Data-Emulator.txt cannot be opened for reading: the file does not exist (the run's folder needs "
        "the four Data-*.txt files of the project's data/ folder)"},
       {"a configuration the solver refuses", true, "5",
        "zq-path: Configuration refused: Ein%VA(8) = 5: on the 2x2x2 cell 8 is the reference corner and stays at "
