@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 #include <system_error>
+#include <typeinfo>
 
 #include "io/io.h"
 #include "io/staging.h"
@@ -246,9 +247,12 @@ void ErrorBytes(const char* text) {
   if (std::exception_ptr e = std::current_exception()) {
     try {
       std::rethrow_exception(e);
-    } catch (const std::bad_alloc&) {
-      std::snprintf(line, sizeof line, "%sthe run cannot obtain the memory it needs (std::bad_alloc)",
-                    DiagnosticPrefix());
+    } catch (const std::bad_alloc& x) {
+      // A shortage a routine has already put in words (a subtype of its own)
+      // is said in them; the library's own says only that memory was short.
+      const bool worded = typeid(x) != typeid(std::bad_alloc) && typeid(x) != typeid(std::bad_array_new_length);
+      std::snprintf(line, sizeof line, "%s%s", DiagnosticPrefix(),
+                    worded ? x.what() : "the run cannot obtain the memory it needs (std::bad_alloc)");
     } catch (const std::system_error& x) {
       std::snprintf(line, sizeof line, "%sthe run cannot go on: %s", DiagnosticPrefix(), x.what());
     } catch (const std::exception& x) {

@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <new>
 #include <string>
 #include <string_view>
@@ -75,28 +74,6 @@ void Say(const std::string& text) { std::fprintf(stderr, "zq-path: %s\n", text.c
   ::_exit(2);  // the table copies' threads may still run
 }
 
-// A failure that no routine catches, on any thread (an exception that would
-// end the process by std::terminate): its words in a fixed line, exit 2.
-[[noreturn]] void OnUncaught() {
-  char line[512] = "zq-path: the search cannot go on: an unexpected failure\n";
-  if (std::exception_ptr e = std::current_exception()) {
-    try {
-      std::rethrow_exception(e);
-    } catch (const std::bad_alloc& x) {
-      std::snprintf(line, sizeof line, "zq-path: %s\n",
-                    dynamic_cast<const zq::path::ShortOfMemory*>(&x) != nullptr
-                        ? x.what()
-                        : "the path finder cannot obtain the memory it needs (std::bad_alloc)");
-    } catch (const std::exception& x) {
-      std::snprintf(line, sizeof line, "zq-path: the search cannot go on: %s\n", x.what());
-    } catch (...) {
-    }
-  }
-  const ssize_t ignored = ::write(2, line, std::strlen(line));
-  (void)ignored;
-  ::_exit(2);
-}
-
 bool WholeNumber(std::string_view text, long lo, long hi, long& value) {
   if (text.empty() || text.size() > 9) return false;
   value = 0;
@@ -138,7 +115,8 @@ void PrintLine(const std::vector<int>& path) {
 int main(int argc, char** argv) {
   zq::io::SetProgramName("zq-path");
   std::atexit(EndAsBadInput);
-  std::set_terminate(OnUncaught);
+  // A failure no routine catches, on any thread, ends with one line, exit 2.
+  zq::io::InstallLastResort();
   zq::path::Limits limits;
   for (int k = 1; k < argc; ++k) {
     const std::string_view arg = argv[k];
