@@ -787,11 +787,13 @@ TEST(ScriptPictures, AScrambleOrASolverFolderSaysWhereThePictureOfItsStateWent) 
   EXPECT_TRUE(Has(failed.out, "Scramble result")) << "the run's own report is shown first";
 }
 
-TEST_F(Scripts, MakeSolveFolderSaysWhereThePictureOfTheStateWent) {
-  const std::string log = Runs().file("draw.log");
-  const std::string folder = Runs().file("drawn");
-  const ScriptResult made = RunScript(Runs(), "make-solve-folder", "2 " + Quoted(folder) + " 5 9", "",
-                                      "export ZQ_DRAW=" + Quoted(StandInDraw(Runs(), log)));
+TEST(ScriptPictures, MakeSolveFolderSaysWhereThePictureOfTheStateWent) {
+  TempDir runs;
+  MakeZone(runs, "pocket", "Pocket");  // the zone's files are only copied
+  const std::string log = runs.file("draw.log");
+  const std::string folder = runs.file("drawn");
+  const ScriptResult made = RunScript(runs, "make-solve-folder", "2 " + Quoted(folder) + " 5 9", "",
+                                      "export ZQ_DRAW=" + Quoted(StandInDraw(runs, log)));
   ASSERT_EQ(made.exit_code, 0) << made.err << made.out;
   EXPECT_TRUE(Has(made.out, ")\npicture of the state: " + folder + "/state.svg\nRun the solver there:")) << made.out;
   EXPECT_EQ(ReadFile(log), folder + "\n");
