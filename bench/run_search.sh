@@ -1,25 +1,41 @@
 #!/usr/bin/env bash
 # Runs a complete search in a fresh folder, once on one thread and once on
 # THREADS threads, and prints for each its wall, user and system time, its
-# peak resident memory, the time of each phase and the sizes of its files:
-#   bench/run_search.sh [pocket|corners8|edges] [THREADS] [PROGRAM] [FOLDER]
+# peak resident memory, the time of each phase and the sizes of its files.
 # pocket:   the 2x2x2 (examples/pocket), 11,022,480 indices.
 # corners8: the 8 corners of the 3x3x3 with all 18 moves, 264,539,520 indices
 #           (about 10 GB of files: give it a FOLDER with room, e.g. under /tmp).
 # edges:    the nine edges of examples/cube-edges, 185,794,560 indices (about 10 GB).
 # THREADS defaults to every core the process may use (ZQ_THREADS=0); 1 runs
 # only the one-thread search. PROGRAM defaults to build/zq-rc; FOLDER to a new
-# folder under /tmp. Each run's files are deleted before the next run starts
-# and at the end, unless KEEP=1.
+# folder under /tmp (a FOLDER given must be new or empty). Each run's files are
+# deleted before the next run starts and at the end, unless KEEP=1.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+usage="usage: bench/run_search.sh [pocket|corners8|edges] [THREADS] [PROGRAM] [FOLDER]"
+for a in "$@"; do
+  case "$a" in
+    --help|-h) printf '%s\n\n' "$usage"; sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    -*) echo "run_search.sh: unknown option $a ($usage)" >&2; exit 2 ;;
+  esac
+done
+[ $# -le 4 ] || { echo "run_search.sh: $usage" >&2; exit 2; }
 what=${1:-pocket}
+case "$what" in
+  pocket|corners8|edges) ;;
+  *) echo "run_search.sh: no search named '$what' ($usage)" >&2; exit 2 ;;
+esac
 threads=${2:-0}
 program=${3:-"$top/build/zq-rc"}
-folder=${4:-$(mktemp -d "${TMPDIR:-/tmp}/zq-search-$what-XXXXXX")}
 case "$program" in /*) ;; *) program="$PWD/$program" ;; esac
-[ -x "$program" ] || { echo "no program at $program (build it first: scripts/build)" >&2; exit 2; }
-case "$threads" in ''|*[!0-9]*) echo "THREADS must be a whole number" >&2; exit 2 ;; esac
+[ -x "$program" ] || { echo "run_search.sh: no program at $program (build it first: scripts/build)" >&2; exit 2; }
+case "$threads" in ''|*[!0-9]*) echo "run_search.sh: THREADS must be a whole number ($usage)" >&2; exit 2 ;; esac
+# The folder is emptied before each run: one that holds anything is refused.
+if [ -n "${4:-}" ] && [ -e "$4" ] && { [ ! -d "$4" ] || [ -n "$(ls -A -- "$4")" ]; }; then
+  echo "run_search.sh: $4 is there and is not an empty folder, which each run would empty: give a new folder" >&2
+  exit 2
+fi
+folder=${4:-$(mktemp -d "${TMPDIR:-/tmp}/zq-search-$what-XXXXXX")}
 
 prepare() {
   rm -rf "$folder"
@@ -46,7 +62,7 @@ prepare() {
 /
 NML
       root=Corners8 ;;
-    *) echo "usage: bench/run_search.sh [pocket|corners8|edges] [THREADS] [PROGRAM] [FOLDER]" >&2; exit 2 ;;
+    *) echo "run_search.sh: $usage" >&2; exit 2 ;;
   esac
 }
 

@@ -12,7 +12,7 @@
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: zq-rc [--help | --version]\n"
+    "Usage: zq-rc [-h | --help | --version]\n"
     "\n"
     "zq-rc does one job per run in the current folder, the one Ein%iType names in\n"
     "its configuration: 5 the minimum-step search, 1 the scramble, 4 the\n"
@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
   // starts on a word it does not know.
   if (argc > 1) {
     const std::string_view arg = argv[1];
-    if (argc == 2 && arg == "--help") {
+    const bool help = arg == "--help" || arg == "-h";
+    if (argc == 2 && help) {
       std::fputs(kUsage, stdout);
       return 0;
     }
@@ -58,12 +59,12 @@ int main(int argc, char** argv) {
       std::printf("zq-rc %s (%s)\n", zq::kVersion, zq::kExeName);
       return 0;
     }
-    const std::string_view refused = (arg == "--help" || arg == "--version") ? std::string_view(argv[2]) : arg;
+    const std::string_view refused = (help || arg == "--version") ? std::string_view(argv[2]) : arg;
     std::string shown;  // the word as typed, bytes that do not print as '?'
     for (const char c : refused.substr(0, 60)) shown += (c >= 32 && c < 127) ? c : '?';
     if (refused.size() > 60) shown += "...";
     std::fprintf(stderr,
-                 "zq-rc: the argument \"%s\" is refused: zq-rc takes --help or --version alone, "
+                 "zq-rc: the argument \"%s\" is refused: zq-rc takes -h, --help or --version alone, "
                  "or no argument to run (see zq-rc --help)\n",
                  shown.c_str());
     return 2;

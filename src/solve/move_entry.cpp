@@ -74,7 +74,15 @@ MoveEntry ReadMoveEntry(std::int8_t& m) {
     switch (ParseMoveText(line, v)) {
       case MoveText::Number: m = v; return MoveEntry::Number;
       case MoveText::Keep: return MoveEntry::Number;
-      case MoveText::Unreadable: return MoveEntry::Unreadable;
+      case MoveText::Unreadable: {
+        // The answer as typed, bytes that do not print as '?', cut to a line.
+        std::string shown;
+        for (const char c : std::string_view(line).substr(0, 60)) shown += (c >= 32 && c < 127) ? c : '?';
+        if (line.size() > 60) shown += "...";
+        io::ErrorLine("console input: \"" + shown + "\" is not read as a move (a whole number, -18..18 a move, " +
+                      "19 the solved check, 0 the end): the prompt asks again");
+        return MoveEntry::Unreadable;
+      }
       case MoveText::Empty: break;  // the free-format read goes on to the next line
     }
   }

@@ -18,7 +18,8 @@ enum class MoveText {
 MoveText ParseMoveText(std::string_view line, std::int8_t& m);
 
 // Reads lines from the console until one gives a number (Number), cannot be
-// read (Unreadable) or the input ends (Closed). m is changed only by Number.
+// read (Unreadable, named on the error stream) or the input ends (Closed). m
+// is changed only by Number.
 // A line past the console's line limit is Unreadable, named on the error
 // stream; input that never ends a line is Closed.
 MoveEntry ReadMoveEntry(std::int8_t& m);

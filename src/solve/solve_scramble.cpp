@@ -311,8 +311,18 @@ void SolveScramble(std::int32_t& Ut_) {
       if (e == MoveEntry::Unreadable) continue;
       if (units::ReportIsFile(Ut_)) io::Write(Ut_, "(50('|'),/,'Previous move [-18:18] =',i3)", {io::Item(m)});
       FlushUt();
-      if (Excluded(m)) continue;
-      if (m == 0 || m < -18 || m >= 20) return;
+      if (Excluded(m)) {
+        io::ErrorLine("console input: move " + std::to_string(m) + " turns a \"+\" side, which the 2x2x2 does " +
+                      "not have; its moves are X- 1 2 13, Y- 5 6 15, Z- 9 10 17 and their negatives: the prompt " +
+                      "asks again");
+        continue;
+      }
+      if (m < -18 || m >= 20) {
+        io::ErrorLine("console input: " + std::to_string(m) + " is no move (the moves are -18..18, 19 the " +
+                      "solved check): the dialogue ends as at move 0");
+        return;
+      }
+      if (m == 0) return;
       if (m == 19) {
         SolvedCheck(Us, false);
         if (units::ReportIsFile(Ut_)) SolvedCheck(Ut_, true);

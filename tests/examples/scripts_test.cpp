@@ -5,7 +5,9 @@
 // refused without --force, a rerun keeps the earlier set until the new run has
 // replaced it, and a script that fails half-way leaves no folder that looks
 // ready (faults made for real: a FIFO, a folder in a file's name, a file-size
-// limit, a stopped search, checksums that disagree).
+// limit, a stopped search, checksums that disagree). A namelist of one's own
+// runs in a folder of its own. Every script answers --help and refuses an
+// option it does not know, running nothing.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,6 +24,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using zqtest::Lines;
 using zqtest::ReadFile;
 using zqtest::TempDir;
 using zqtest::WriteFile;
@@ -500,6 +503,300 @@ TEST(ScriptFolders, ASolverWhoseZoneSearchFailsIsLeftAsItWas) {
   EXPECT_TRUE(Named(folder, ".run-example").empty());
   EXPECT_TRUE(Named(runs.path(), ".run-pocket-solve").empty());
   EXPECT_FALSE(fs::exists(runs.path() / "run-pocket" / "Pocket-Ein.bim"));
+}
+
+// ---------------------------------------------------------------------------
+// Command-line habits.
+
+// A folder of stand-ins for the commands the scripts could run (the package
+// installer, the build tools, the programs), each noting its call in `log`.
+std::string StandIns(const TempDir& dir, const std::string& log) {
+  const std::string bin = dir.file("stand-ins");
+  fs::create_directories(bin);
+  for (const char* name : {"apt-get", "sudo", "cmake", "ctest", "make", "g++", "gnuplot", "xxhsum", "zq-rc"}) {
+    const std::string path = bin + "/" + name;
+    WriteFile(path, "#!/bin/sh\necho \"" + std::string(name) + " $*\" >>" + Quoted(log) + "\nexit 1\n");
+    fs::permissions(path, fs::perms::owner_all);
+  }
+  return bin;
+}
+
+TEST(ScriptOptions, EachScriptAnswersHelpAndRefusesAnOptionItDoesNotKnowRunningNothing) {
+  const std::vector<std::string> scripts = {"build",   "test",       "install-deps",
+                                            "run-example", "make-solve-folder", "run-nml",
+                                            "plot-levels", "../bench/run_search.sh"};
+  TempDir runs;
+  const std::string log = runs.file("calls.log");
+  const std::string bin = StandIns(runs, log);
+  const std::string setup = "export PATH=" + Quoted(bin) + ":\"$PATH\" ZQ_PROGRAM=" + Quoted(bin + "/zq-rc") +
+                            " ZQ_DRAW=" + Quoted(bin + "/zq-rc");
+  const std::string before = Listing(runs.path());
+  for (const std::string& script : scripts) {
+    const std::string shown = script.rfind("../", 0) == 0 ? script.substr(3) : "scripts/" + script;
+    const std::string name = shown.substr(shown.find('/') + 1);
+    for (const char* help : {"--help", "-h"}) {
+      SCOPED_TRACE(script + " " + help);
+      const ScriptResult r = RunScript(runs, script, help, "", setup);
+      EXPECT_EQ(r.exit_code, 0) << r.err;
+      EXPECT_EQ(r.out.rfind("usage: " + shown + " ", 0), 0u) << r.out;
+      EXPECT_GT(Lines(r.out).size(), 3u) << "the usage and what the script does: " << r.out;
+      EXPECT_EQ(r.err, "");
+    }
+    // An option it does not know, alone or among good arguments, before or
+    // after them.
+    for (const std::string& args : {std::string("--bogus"), std::string("-x"), std::string("-"),
+                                    std::string("--frobnicate=1 pocket"), std::string("pocket 1 --nope")}) {
+      SCOPED_TRACE(script + " " + args);
+      if (args == "pocket 1 --nope" && (script == "build" || script == "test")) continue;  // cmake's options there
+      const ScriptResult r = RunScript(runs, script, args, "", setup);
+      EXPECT_EQ(r.exit_code, 2) << r.err;
+      EXPECT_EQ(r.out, "");
+      const std::string option = args == "pocket 1 --nope" ? "--nope" : args.substr(0, args.find(' '));
+      EXPECT_EQ(r.err.rfind(name + ": unknown option " + option + " (usage: " + shown + " ", 0), 0u) << r.err;
+      EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+    }
+  }
+  EXPECT_EQ(ReadFile(log), "") << "nothing installed, built or run";
+  EXPECT_EQ(Listing(runs.path()), before) << "nothing made";
+}
+
+// Arguments missing or wrong are said in words, never as a shell's own error
+// ("line 17: 1: usage"); an example that is not there lists the examples.
+TEST(ScriptOptions, AMissingOrUnknownArgumentIsSaidWithTheUsage) {
+  struct Case {
+    const char* script;
+    std::string args;
+    std::string said;  // the whole error line
+  };
+  const std::string examples =
+      "cube-corners, cube-corners9, cube-edges, cube-quad, cube-scramble, cube-solve, pocket, pocket-scramble, "
+      "pocket-solve";
+  const std::vector<Case> cases = {
+      {"run-example", "", "run-example: usage: scripts/run-example [--force] [--] NAME [FOLDER]"},
+      {"run-example", "a b c", "run-example: usage: scripts/run-example [--force] [--] NAME [FOLDER]"},
+      {"run-example", "pocket-salve", "run-example: no example named 'pocket-salve' under examples/; the examples are: " + examples},
+      {"run-example", "../scripts", "run-example: no example named '../scripts' under examples/; the examples are: " + examples},
+      {"run-example", "-- --force", "run-example: no example named '--force' under examples/; the examples are: " + examples},
+      {"make-solve-folder", "", "make-solve-folder: usage: scripts/make-solve-folder [--force] [--] 2|3 FOLDER MOVE..."},
+      {"make-solve-folder", "2 somewhere -5", "make-solve-folder: not a move code 1..18: -5"},
+      {"run-nml", "", "run-nml: usage: scripts/run-nml [--force] [--] FILE.nml [FOLDER]"},
+      {"plot-levels", "", "plot-levels: usage: scripts/plot-levels [--install] RUN_FOLDER [OUT.png]"},
+      {"plot-levels", "--install", "plot-levels: usage: scripts/plot-levels [--install] RUN_FOLDER [OUT.png]"},
+      {"../bench/run_search.sh", "cube", "run_search.sh: no search named 'cube' (usage: bench/run_search.sh "
+                                         "[pocket|corners8|edges] [THREADS] [PROGRAM] [FOLDER])"},
+      {"../bench/run_search.sh", "pocket two", "run_search.sh: THREADS must be a whole number (usage: "
+                                               "bench/run_search.sh [pocket|corners8|edges] [THREADS] [PROGRAM] [FOLDER])"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.script) + " " + c.args);
+    TempDir runs;
+    const ScriptResult r = RunScript(runs, c.script, c.args, "");
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err, c.said + "\n");
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+// A benchmark folder given on the command line is emptied before each run:
+// one that holds anything is refused, its files kept.
+TEST(ScriptOptions, TheSearchBenchmarkRefusesAFolderThatHoldsFiles) {
+  TempDir runs;
+  WriteFile(runs.file("notes.txt"), "keep me");
+  const ScriptResult r = RunScript(runs, "../bench/run_search.sh",
+                                   "pocket 1 " + Quoted(zqtest::ProgramPath()) + " " + Quoted(runs.path().string()), "");
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_TRUE(Has(r.err, "is there and is not an empty folder")) << r.err;
+  EXPECT_EQ(ReadFile(runs.file("notes.txt")), "keep me");
+}
+
+// ---------------------------------------------------------------------------
+// A run of one's own: scripts/run-nml.
+
+// A search small enough for a test: one corner of the 2x2x2 under its nine moves.
+const std::string kOneCorner =
+    "&NnNml\n  UtIn = 12\n  Ein%cTitle = 'one corner'\n  Ein%NameRoot = 'One'\n  Ein%iType = 5\n"
+    "  Ein%RubSize = 2\n  Ein%Vtot = 1, Ein%V = 1\n  Ein%Ctot = 9, Ein%C = 1 2 5 6 9 10 13 15 17\n"
+    "  Ein%Mmax = 30\n/\n";
+
+// A namelist file given by a path relative to the folder the script is
+// started in, with a blank and a quote in its name, runs in a fresh folder
+// run-<name> (or the FOLDER given, relative too) that holds the data files,
+// the namelist's copy, a ZQ3.ini naming it and a .gitignore.
+TEST(RunNml, ANamelistOfOnesOwnRunsInAFreshFolder) {
+  struct Case {
+    std::string args;    // started in <runs>/work
+    std::string folder;  // where the run goes, under the runs folder
+  };
+  const std::vector<Case> cases = {
+      {"\"../mine/my corner's.nml\"", "run-my corner's"},
+      {"\"../mine/my corner's.nml\" ../there", "there"},
+      {"\"$PWD/../mine/my corner's.nml\" \"$PWD/there too\"", "work/there too"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    TempDir runs;
+    fs::create_directories(runs.path() / "mine");
+    fs::create_directories(runs.path() / "work");
+    const std::string nml = runs.file("mine/my corner's.nml");
+    WriteFile(nml, kOneCorner);
+    const ScriptResult r = RunScript(runs, "run-nml", c.args, "", "cd " + Quoted(runs.file("work")));
+    ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
+    const fs::path folder = fs::weakly_canonical(runs.path() / c.folder);
+    EXPECT_TRUE(Has(r.out, "\nRun folder: " + folder.string() + "\nResult files:\n  One-Ein.bim ")) << r.out;
+    EXPECT_TRUE(Has(r.out, "\n  One-Sr.bim ")) << r.out;
+    EXPECT_EQ(ReadFile((folder / "ZQ3.ini").string()), "'my corner''s.nml'\n");
+    EXPECT_EQ(ReadFile((folder / "my corner's.nml").string()), kOneCorner);
+    EXPECT_EQ(ReadFile((folder / ".gitignore").string()), "# a run folder made by scripts/run-nml; git ignores all of it\n*\n");
+    for (const char* data : {"Data-Emulator.txt", "Data-Indexer.txt", "Data-nLAV.txt", "Data-AttConcat.txt"})
+      EXPECT_TRUE(fs::is_regular_file(folder / data)) << data;
+    // The run read the namelist: its report names the search.
+    EXPECT_TRUE(Has(ReadFile((folder / "One-Summary.txt").string()), "one corner"));
+    EXPECT_FALSE(Has(r.err, "zq-rc:")) << r.err;
+    EXPECT_EQ(Named(folder.parent_path(), "." + folder.filename().string()), std::vector<std::string>{});
+  }
+}
+
+// A FILE that is not a namelist file is refused in one line, and nothing is
+// made; a FIFO is not opened (nothing blocks).
+TEST(RunNml, WhatIsNoNamelistFileIsRefusedInOneLine) {
+  struct Case {
+    const char* what;
+    std::string name;  // under <runs>/mine
+    std::function<void(const std::string& path)> make;
+    std::string said;
+  };
+  const auto file = [](const std::string& path) { WriteFile(path, kOneCorner); };
+  const std::vector<Case> cases = {
+      {"no such file", "absent.nml", [](const std::string&) {}, "there is no file "},
+      {"a folder", "folder.nml", [](const std::string& p) { fs::create_directory(p); }, " is not a regular file"},
+      {"a FIFO", "pipe.nml", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+       " is not a regular file"},
+      {"another ending", "search.txt", file, " is no namelist file: its name must end in .nml"},
+      {"no name before the ending", ".nml", file, " is no namelist file: its name must end in .nml"},
+      {"a line end in the name", "two\nlines.nml", file, " cannot be written into ZQ3.ini"},
+      {"a tab in the name", "tab\there.nml", file, " cannot be written into ZQ3.ini"},
+      {"a name longer than ZQ3.ini's text", std::string(76, 'n') + ".nml", file, " cannot be written into ZQ3.ini"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir runs;
+    fs::create_directories(runs.path() / "mine");
+    const std::string path = runs.file("mine/" + c.name);
+    c.make(path);
+    const std::string before = Listing(runs.path());
+    const ScriptResult r = RunScript(runs, "run-nml", Quoted(path), "");
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err.rfind("run-nml: ", 0), 0u) << r.err;
+    EXPECT_TRUE(Has(r.err, c.said)) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1 + std::count(c.name.begin(), c.name.end(), '\n')) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(Listing(runs.path()), before);
+  }
+  // 79 bytes fit.
+  TempDir runs;
+  const std::string longest = runs.file(std::string(75, 'n') + ".nml");
+  WriteFile(longest, kOneCorner);
+  const ScriptResult r = RunScript(runs, "run-nml", Quoted(longest), "", "export ZQ_PREPARE_ONLY=1");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(ReadFile(runs.file("run-" + std::string(75, 'n') + "/ZQ3.ini")), "'" + std::string(75, 'n') + ".nml'\n");
+}
+
+// A folder that holds a search's results is refused, touched not at all, and
+// --force runs there; a folder the scripts did not make is refused always.
+TEST(RunNml, AFolderHoldingResultsIsRefusedUnlessForced) {
+  TempDir runs;
+  const std::string nml = runs.file("one.nml");
+  WriteFile(nml, kOneCorner);
+  const fs::path folder = runs.path() / "run-one";
+  ASSERT_EQ(RunScript(runs, "run-nml", Quoted(nml), "").exit_code, 0);
+  const auto inode = [&](const char* name) {
+    struct stat st {};
+    EXPECT_EQ(stat((folder / name).c_str(), &st), 0) << name;
+    return st.st_ino;
+  };
+  const ino_t earlier = inode("One-Sr.bim");
+  const std::string before = Listing(folder);
+
+  const ScriptResult refused = RunScript(runs, "run-nml", Quoted(nml), "");
+  EXPECT_EQ(refused.exit_code, 2);
+  EXPECT_EQ(refused.err, "run-nml: " + folder.string() +
+                             " holds search results (One-Ein.bim, One-Sr.bim): give another folder, or --force to "
+                             "run there (the new run replaces them once it completes)\n");
+  EXPECT_EQ(Listing(folder), before);
+
+  const ScriptResult forced = RunScript(runs, "run-nml", "--force " + Quoted(nml), "");
+  ASSERT_EQ(forced.exit_code, 0) << forced.err;
+  EXPECT_NE(inode("One-Sr.bim"), earlier) << "a new set in place of the old";
+  EXPECT_TRUE(Named(folder, ".run-nml").empty());
+
+  fs::create_directories(runs.path() / "papers");
+  WriteFile(runs.file("papers/letter.txt"), "keep me");
+  const ScriptResult other = RunScript(runs, "run-nml", "--force " + Quoted(nml) + " " + Quoted(runs.file("papers")), "");
+  EXPECT_EQ(other.exit_code, 2);
+  EXPECT_TRUE(Has(other.err, "is there and is not a run folder")) << other.err;
+  EXPECT_EQ(ReadFile(runs.file("papers/letter.txt")), "keep me");
+}
+
+// ---------------------------------------------------------------------------
+// After a scramble or a solver folder is made, the scripts say where the
+// picture of its state went: zq-draw draws it and prints the line.
+
+// A stand-in for zq-draw: notes the folder it is given and prints its line
+// (or fails, when `fails`).
+std::string StandInDraw(const TempDir& dir, const std::string& log, bool fails = false) {
+  const std::string path = dir.file(fails ? "failing-draw" : "draw");
+  WriteFile(path, "#!/bin/sh\necho \"$*\" >>" + Quoted(log) + "\n" +
+                      (fails ? std::string("echo 'zq-draw: no picture' >&2\nexit 1\n")
+                             : std::string("echo \"picture of the state: $1/state.svg\"\n")));
+  fs::permissions(path, fs::perms::owner_all);
+  return path;
+}
+
+TEST(ScriptPictures, AScrambleOrASolverFolderSaysWhereThePictureOfItsStateWent) {
+  TempDir runs;
+  const std::string log = runs.file("draw.log");
+  const std::string draw = "export ZQ_DRAW=" + Quoted(StandInDraw(runs, log));
+  // A scramble example: the picture of the state it ends in.
+  const ScriptResult scramble = RunScript(runs, "run-example", "pocket-scramble", "", draw);
+  ASSERT_EQ(scramble.exit_code, 0) << scramble.err;
+  const std::string folder = (runs.path() / "run-pocket-scramble").string();
+  EXPECT_TRUE(Has(scramble.out, "   %cVAtest      = \"meaxlrla\npicture of the state: " + folder + "/state.svg\n"))
+      << scramble.out;
+  EXPECT_EQ(ReadFile(log), folder + "\n");
+
+  // A scramble of one's own.
+  const std::string nml = runs.file("mix.nml");
+  WriteFile(nml, "&NnNml\n  Ein%NameRoot = 'Mix'\n  Ein%iType = 1\n  Ein%RubSize = 2\n  Ein%Vtot = 8\n"
+                 "  Ein%V = 1 2 3 4 5 6 7 8\n  Ein%Mtotvis = 2\n  Ein%MCvis = 5, 9\n/\n");
+  const ScriptResult own = RunScript(runs, "run-nml", Quoted(nml), "", draw);
+  ASSERT_EQ(own.exit_code, 0) << own.err;
+  EXPECT_TRUE(Has(own.out, "picture of the state: " + (runs.path() / "run-mix").string() + "/state.svg\n")) << own.out;
+
+  // A search has no state to draw.
+  WriteFile(runs.file("one.nml"), kOneCorner);
+  const ScriptResult search = RunScript(runs, "run-nml", Quoted(runs.file("one.nml")), "", draw);
+  ASSERT_EQ(search.exit_code, 0) << search.err;
+  EXPECT_FALSE(Has(search.out, "picture of the state")) << search.out;
+  EXPECT_EQ(Lines(ReadFile(log)).size(), 2u);
+
+  // A picture that fails is said, and the script fails.
+  const ScriptResult failed = RunScript(runs, "run-example", "pocket-scramble", "",
+                                        "export ZQ_DRAW=" + Quoted(StandInDraw(runs, log, true)));
+  EXPECT_EQ(failed.exit_code, 1);
+  EXPECT_TRUE(Has(failed.err, "zq-draw: no picture\nrun-example: no picture of the state of " + folder + ": ")) << failed.err;
+  EXPECT_TRUE(Has(failed.out, "Scramble result")) << "the run's own report is shown first";
+}
+
+TEST(ScriptPictures, MakeSolveFolderSaysWhereThePictureOfTheStateWent) {
+  TempDir runs;
+  MakeZone(runs, "pocket", "Pocket");  // the zone's files are only copied
+  const std::string log = runs.file("draw.log");
+  const std::string folder = runs.file("drawn");
+  const ScriptResult made = RunScript(runs, "make-solve-folder", "2 " + Quoted(folder) + " 5 9", "",
+                                      "export ZQ_DRAW=" + Quoted(StandInDraw(runs, log)));
+  ASSERT_EQ(made.exit_code, 0) << made.err << made.out;
+  EXPECT_TRUE(Has(made.out, ")\npicture of the state: " + folder + "/state.svg\nRun the solver there:")) << made.out;
+  EXPECT_EQ(ReadFile(log), folder + "\n");
 }
 
 }  // namespace

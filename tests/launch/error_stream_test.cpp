@@ -230,9 +230,11 @@ TEST(CommandLine, HelpAndVersionAnswerAndAnythingElseIsRefusedBeforeTheRun) {
     const char* err_part;  // in standard error ("" : nothing there)
   };
   const Case cases[] = {
-      {{"--help"}, 0, "Usage: zq-rc [--help | --version]", ""},
+      {{"--help"}, 0, "Usage: zq-rc [-h | --help | --version]", ""},
+      {{"-h"}, 0, "Usage: zq-rc [-h | --help | --version]", ""},
       {{"--version"}, 0, "zq-rc v1.0 (ZQ-RC-64.exe)\n", ""},
-      {{"-h"}, 2, "", "zq-rc: the argument \"-h\" is refused"},
+      {{"-v"}, 2, "", "zq-rc: the argument \"-v\" is refused: zq-rc takes -h, --help or --version alone"},
+      {{"-h", "now"}, 2, "", "zq-rc: the argument \"now\" is refused"},
       {{"run"}, 2, "", "zq-rc: the argument \"run\" is refused"},
       {{"--help", "now"}, 2, "", "zq-rc: the argument \"now\" is refused"},
       {{""}, 2, "", "zq-rc: the argument \"\" is refused"},

@@ -86,6 +86,7 @@ struct GoldenRun {
   std::string nml;
   const char* input;
   const char* report;  // the report file to compare too, or nullptr
+  const char* err = "";  // what it says on the error stream
 };
 
 TEST(UnchangedOutput, RunsWithoutFaultsShowWhatTheyAlwaysShowed) {
@@ -98,7 +99,10 @@ TEST(UnchangedOutput, RunsWithoutFaultsShowWhatTheyAlwaysShowed) {
       {"scramble-report", Scramble("  UtIn = 12\n"), "\n", "Mix-Summary.txt"},
       {"scramble-console", Scramble(""), "\n", nullptr},
       {"solver-console", Solver(""), "\n-2\n19\n0\n", nullptr},
-      {"solver-report", Solver("  UtIn = 12\n"), "\n-2\n3\n19\n-5\n0\n", "Solve-Summary.txt"},
+      // The "+" side move is passed over, saying so on the error stream only.
+      {"solver-report", Solver("  UtIn = 12\n"), "\n-2\n3\n19\n-5\n0\n", "Solve-Summary.txt",
+       "zq-rc: console input: move 3 turns a \"+\" side, which the 2x2x2 does not have; its moves are X- 1 2 13, "
+       "Y- 5 6 15, Z- 9 10 17 and their negatives: the prompt asks again\n"},
   };
   for (const GoldenRun& run : runs) {
     SCOPED_TRACE(run.name);
@@ -106,7 +110,7 @@ TEST(UnchangedOutput, RunsWithoutFaultsShowWhatTheyAlwaysShowed) {
     WriteFile(dir.file("run.nml"), run.nml);
     const zqtest::RunResult r = RunProgram(dir.path(), run.input, Program());
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, run.err);
     ExpectStored(std::string(run.name) + ".out", r.out);
     if (run.report != nullptr) ExpectStored(std::string(run.name) + ".report", ReadFile(dir.file(run.report)));
   }

@@ -211,6 +211,58 @@ TEST_F(SolveScrambleTest, UnreadableOrMissingInputNeverHangs) {
   }
 }
 
+// An answer the dialogue does not take as a move says on the error stream, in
+// one line, what it did with it: a number outside -18..19 ends the dialogue as
+// 0 does, a "+" side move on the 2x2x2 is passed over for the moves it has,
+// and what is no number is not read, the prompt asking again.
+// The console shows what it shows without the line; moves, 0 and 19 say nothing.
+TEST_F(SolveScrambleTest, AnAnswerThatIsNoMoveSaysWhatTheDialogueDidWithIt) {
+  const std::string ends = " is no move (the moves are -18..18, 19 the solved check): the dialogue ends as at move 0\n";
+  const std::string passed =
+      " turns a \"+\" side, which the 2x2x2 does not have; its moves are X- 1 2 13, Y- 5 6 15, Z- 9 10 17 and "
+      "their negatives: the prompt asks again\n";
+  const std::string unread =
+      " is not read as a move (a whole number, -18..18 a move, 19 the solved check, 0 the end): the prompt asks again\n";
+  struct Case {
+    std::string input;
+    int rubSize;
+    std::string err;
+    int prompts, tables;
+  };
+  const Case cases[] = {
+      {"20\n5\n", 2, "zq-rc: console input: 20" + ends, 1, 1},
+      {"-19\n", 2, "zq-rc: console input: -19" + ends, 1, 1},
+      {"127\n", 3, "zq-rc: console input: 127" + ends, 1, 1},
+      {"-128\n", 3, "zq-rc: console input: -128" + ends, 1, 1},
+      {"3\n0\n", 2, "zq-rc: console input: move 3" + passed, 2, 1},
+      {"-18\n", 2, "zq-rc: console input: move -18" + passed, 2, 1},  // then the input ends
+      {"14\n-4\n0\n", 2, "zq-rc: console input: move 14" + passed + "zq-rc: console input: move -4" + passed, 3, 1},
+      {"abc\n0\n", 2, "zq-rc: console input: \"abc\"" + unread, 2, 1},
+      {"200\n", 3, "zq-rc: console input: \"200\"" + unread, 2, 1},  // beyond an 8-bit number
+      {" 5x \n0\n", 2, "zq-rc: console input: \" 5x \"" + unread, 2, 1},
+      {"\x01" + std::string(70, 'z') + "\n0\n", 2, "zq-rc: console input: \"?" + std::string(59, 'z') + "...\"" + unread, 2, 1},
+      {"3\n0\n", 3, "", 2, 2},  // the 3x3x3 has it
+      {"19\n-5\n0\n", 2, "", 3, 2},
+      {"0\n", 2, "", 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input + " on the size " + std::to_string(c.rubSize));
+    SolverSetup s;
+    s.rubSize = c.rubSize;
+    if (c.rubSize == 3) {
+      s.va.assign(20, 1);
+      s.movesCount = 0;
+      s.zones = {{2, "Edges-Ein.bim"}, {3, "Corners-Ein.bim"}};
+    }
+    const RunResult r = Run(s, c.input);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(Count(r.out, "input next move"), c.prompts);
+    EXPECT_EQ(Count(r.out, "The current scramble"), c.tables);
+    EXPECT_FALSE(Contains(r.out, "zq-rc:")) << r.out;
+  }
+}
+
 // An answer past the line limit (64 MiB on one line) is an unreadable answer:
 // named once, passed over whole (the number at its end is no move), and the
 // prompt asks again. Input that never ends a line ends the dialogue.
