@@ -524,7 +524,7 @@ std::string StandIns(const TempDir& dir, const std::string& log) {
 TEST(ScriptOptions, EachScriptAnswersHelpAndRefusesAnOptionItDoesNotKnowRunningNothing) {
   const std::vector<std::string> scripts = {"build",   "test",       "install-deps",
                                             "run-example", "make-solve-folder", "run-nml",
-                                            "plot-levels", "../bench/run_search.sh"};
+                                            "plot-levels", "../bench/run_search.sh", "../fuzz/run"};
   TempDir runs;
   const std::string log = runs.file("calls.log");
   const std::string bin = StandIns(runs, log);
@@ -533,7 +533,8 @@ TEST(ScriptOptions, EachScriptAnswersHelpAndRefusesAnOptionItDoesNotKnowRunningN
   const std::string before = Listing(runs.path());
   for (const std::string& script : scripts) {
     const std::string shown = script.rfind("../", 0) == 0 ? script.substr(3) : "scripts/" + script;
-    const std::string name = shown.substr(shown.find('/') + 1);
+    // The fuzz runner says its folder too: "run" alone names nothing.
+    const std::string name = script == "../fuzz/run" ? shown : shown.substr(shown.find('/') + 1);
     for (const char* help : {"--help", "-h"}) {
       SCOPED_TRACE(script + " " + help);
       const ScriptResult r = RunScript(runs, script, help, "", setup);
