@@ -113,6 +113,23 @@ struct Stage {
   std::uint32_t boundCells = 0;           // the cells of the bounding zones (bit L-1 for home L)
 };
 
+// A whole cube's rotation as a relabelling: the state turned with the cube,
+// each cell renamed by the home it is turned to, so that the zones solve the
+// cells the rotation brings to their homes. A line found for the relabelled
+// state, each move mapped back, solves the state itself.
+struct Frame {
+  int rotation = 1;                 // the attitude of the rotation (1: none)
+  std::uint8_t home[kCells] = {};   // home location L-1 goes to home[L-1]
+  std::uint8_t attitude[25] = {};   // an attitude as seen in the frame
+  std::uint8_t back[19] = {};       // the frame's move m is back[m] outside it
+
+  State Relabel(const State& s) const {
+    State out{};
+    for (int L = 0; L < kCells; ++L) out[home[L]] = attitude[s[L]];
+    return out;
+  }
+};
+
 struct Problem {
   std::int32_t rubSize = 0;
   std::int32_t vtot = 0;
@@ -122,6 +139,10 @@ struct Problem {
   // next[m][L-1][a]: the attitude of the cell at home location L, attitude a,
   // after move code m added at the scrambled end (as the dialogue applies it).
   std::uint8_t next[19][kCells][25] = {};
+  // The frames the search may solve the state in: the state as it is first,
+  // then one rotation for each other way the zones can lie on the cube (see
+  // Frames); only the first where the zones do not hold every cell.
+  std::vector<Frame> frames;
 
   void Apply(const State& s, int move, State& out) const {
     const auto& t = next[move];
@@ -136,6 +157,14 @@ bool LoadProblem(Problem& p, std::string& why);
 
 struct Limits {
   int maxLength = 30;        // per stage
+  // How far the search looks beyond the first stage-optimal line for a
+  // shorter whole line: first stages up to `effort` moves longer than the
+  // shortest, in every frame (see Frame), each followed by the later stages.
+  // 0: the first line found, stage by stage.
+  int effort = 2;
+  static constexpr int kEffortMost = 6;
+  // The most first stages taken of one length in one frame.
+  static constexpr std::size_t kFirstStagesEach = 2000;
   double seconds = 0;        // 0: no time limit
   unsigned threads = 1;
   // A stage follows the zones it can by their coordinates (see
@@ -164,7 +193,14 @@ struct Result {
   Outcome outcome = Outcome::kRefused;
   std::vector<int> path;     // the moves found (the finished stages' when limited)
   std::string message;       // why it did not finish
-  std::vector<StageReport> stages;
+  std::vector<StageReport> stages;  // of the line printed
+  // The line as found: in frame `frame` of the problem, its stages' moves as
+  // the zones saw them (the same as `path` in frame 0).
+  std::size_t frame = 0;
+  std::vector<int> framePath;
+  int firstLength = -1;      // the first stage-optimal line's length
+  std::uint64_t firstStages = 0;  // first stages tried, the first line's included
+  bool cut = false;          // the time limit ended the search for a shorter line
 };
 
 Result FindPath(const Problem& p, const Limits& limits);
@@ -202,6 +238,11 @@ std::string Disagreement(const Zone& z, const State& s);
 // path of the zones can be shown to leave at home: one that is not at home,
 // or that a move of some stage takes from home. "" when there is none.
 std::string CellNoZoneHolds(const Problem& p);
+
+// The frames of a loaded problem (problem.cpp): the state as it is, and,
+// where the zones hold every cell of a whole 3x3x3 and there is more than
+// one stage, one rotation for each other set of cells the zones then solve.
+void MakeFrames(Problem& p);
 
 // The face (0..5) a move code turns: X-, X+, Y-, Y+, Z-, Z+.
 int FaceOf(int move);
