@@ -230,8 +230,7 @@ int main(int argc, char** argv) {
     summary += ")";
   }
   if (r.firstStages > 1) {
-    summary += "; " + std::to_string(r.firstStages) + " first stages tried, the first line " +
-               std::to_string(r.firstLength) + " moves";
+    summary += "; " + std::to_string(r.firstStages) + " first stages tried";
     if (r.frame != 0)
       summary += ", this one found with the cube turned by attitude " +
                  std::to_string(problem.frames[r.frame].rotation);
@@ -240,7 +239,6 @@ int main(int argc, char** argv) {
   std::snprintf(times, sizeof times, "; searched in %.3f s; zones loaded in %.3f s; %u thread%s", searched, loaded,
                 limits.threads, limits.threads == 1 ? "" : "s");
   summary += times;
-  if (r.cut) Say("the time limit cut the search for a shorter line short: the line is the shortest found by then");
   switch (r.outcome) {
     case zq::path::Outcome::kSolved:
       Say(summary);

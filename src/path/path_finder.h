@@ -198,9 +198,7 @@ struct Result {
   // the zones saw them (the same as `path` in frame 0).
   std::size_t frame = 0;
   std::vector<int> framePath;
-  int firstLength = -1;      // the first stage-optimal line's length
   std::uint64_t firstStages = 0;  // first stages tried, the first line's included
-  bool cut = false;          // the time limit ended the search for a shorter line
 };
 
 Result FindPath(const Problem& p, const Limits& limits);

@@ -157,6 +157,7 @@ class Walker {
     std::uint32_t made = 0;
     for (std::size_t b : order) {
       const Zone* z = s.bounds[b];
+      stageOrder_[zones_] = b;
       indexer_[zones_] = &z->indexer;
       zone_[zones_] = z;
       coordinates_[zones_] = followed[b];
@@ -209,6 +210,24 @@ class Walker {
       const int d = index > 0 ? zone_[z]->table.data()[index - 1] : -1;
       if (d < 0) return false;
       most[z] = static_cast<std::int8_t>(d);
+    }
+    return true;
+  }
+
+  // The same from the Discords in the stage's order of its bounding zones
+  // (as Bound reads them, into `byStage`): the walker takes its zones in an
+  // order of its own.
+  void Arranged(const std::int8_t* byStage, std::int8_t* most) const {
+    for (int z = 0; z < zones_; ++z) most[z] = byStage[stageOrder_[z]];
+  }
+  // Each bounding zone's Discord, in the stage's order; false when one has none.
+  bool StageDiscords(const State& s, std::int8_t* byStage) const {
+    for (std::size_t b = 0; b < s_.bounds.size(); ++b) {
+      const Zone* z = s_.bounds[b];
+      const std::int64_t index = z->indexer.Index(s.data());
+      const int d = index > 0 ? z->table.data()[index - 1] : -1;
+      if (d < 0) return false;
+      byStage[b] = static_cast<std::int8_t>(d);
     }
     return true;
   }
@@ -468,6 +487,7 @@ class Walker {
   int moves_ = 0, zones_ = 0;
   int move_[kMaxMoves] = {}, face_[kMaxMoves] = {};
   const Zone* zone_[kZonesMax] = {};
+  std::size_t stageOrder_[kZonesMax] = {};  // zone z's place among the stage's bounding zones
   const ZoneIndexer* indexer_[kZonesMax] = {};
   // The zones followed by their coordinates, and where their numbers lie in
   // a state's.
@@ -773,6 +793,7 @@ struct Candidate {
   std::vector<int> first;
   State after{};
   int bound = -1;  // the second stage's bound from `after`
+  std::int8_t discords[kZonesMax] = {};  // of the second stage's bounding zones, in its order
 };
 
 // Whether a first stage ending in `path` gives no whole line that another
@@ -850,14 +871,17 @@ bool HasPlaces(const Stage& s, const Followed& followed, const State& state) {
 // take the candidates in order); the line kept is the one of the first
 // candidate in order that has one, so that every thread count gives it.
 // Returns the index of that candidate, or -1, with its second stage in `second`.
-long Shorter(const Problem& p, const Limits& limits, std::vector<Candidate>& cands, int best, Speedups& speed,
+long Shorter(const Problem& p, const Limits& limits, std::vector<Candidate>& cands, int most, Speedups& speed,
              double& stageSeconds, std::atomic<bool>& stop, Clock::time_point deadline, std::vector<int>& second,
              StageReport& report) {
   const Stage& two = p.stages[1];
   int low = std::numeric_limits<int>::max();
   for (const Candidate& c : cands)
     if (c.bound >= 0) low = std::min(low, static_cast<int>(c.first.size()) + c.bound);
-  for (int whole = low; whole < best; ++whole) {
+  int high = 0;  // the longest whole line with a second stage of at most `most` moves
+  for (const Candidate& c : cands)
+    if (c.bound >= 0) high = std::max(high, static_cast<int>(c.first.size()) + most);
+  for (int whole = low; whole <= high; ++whole) {
     const Clock::time_point roundBegan = Clock::now();
     if (limits.seconds > 0 && roundBegan >= deadline) stop.store(true);
     if (stop.load()) return -1;
@@ -866,7 +890,7 @@ long Shorter(const Problem& p, const Limits& limits, std::vector<Candidate>& can
     for (std::size_t i = 0; i < cands.size(); ++i) {
       const Candidate& c = cands[i];
       const int room = whole - static_cast<int>(c.first.size());
-      if (c.bound < 0 || c.bound > room) continue;
+      if (c.bound < 0 || c.bound > room || room > most) continue;
       if (room == 0) {  // the second stage is solved already
         if (StageSolved(two, c.after)) {
           second.clear();
@@ -904,7 +928,7 @@ long Shorter(const Problem& p, const Limits& limits, std::vector<Candidate>& can
         const Candidate& c = cands[in[j]];
         w.Restart(whole - static_cast<int>(c.first.size()));
         std::int8_t most[kZonesMax];
-        if (!w.Discords(c.after, most)) continue;
+        w.Arranged(c.discords, most);
         std::uint32_t places[2 * kFollowedMax] = {};
         w.Places(c.after, places);
         if (w.Walk(c.after, places, 0, FaceOf(c.first.empty() ? 0 : c.first.back()), most, shared, j)) {
@@ -954,52 +978,86 @@ long Shorter(const Problem& p, const Limits& limits, std::vector<Candidate>& can
   return -1;
 }
 
-// After the first line: first stages up to limits.effort moves longer than
-// the shortest, in every frame, each followed by a second stage bounded by
-// the best whole line so far. Replaces r's line by a shorter one found.
-void LookFurther(const Problem& p, const Limits& limits, Result& r, std::vector<Speedups>& speedups,
-                 std::atomic<bool>& stop, Clock::time_point deadline) {
+// The second stage, searched for the shortest whole line: first stages up to
+// limits.effort moves longer than the shortest, in every frame (the first
+// stage found, r's line so far, first of all), each followed by a second
+// stage bounded by the whole length (see Shorter). On success, r's line is
+// the whole line found (mapped back from its frame) and true is returned;
+// otherwise r keeps its first stage.
+bool LookFurther(const Problem& p, const Limits& limits, Result& r, const State& afterFirst, StageReport& report,
+                 std::vector<Speedups>& speedups, std::atomic<bool>& stop, Clock::time_point deadline) {
   const Stage& one = p.stages[0];
   const Stage& two = p.stages[1];
   const Clock::time_point began = Clock::now();
   std::vector<Candidate> cands;
+  {
+    Candidate c;
+    c.first = r.path;
+    c.after = afterFirst;
+    c.bound = Walker(p, two, 0).StageDiscords(afterFirst, c.discords) ? report.startBound : -1;
+    cands.push_back(std::move(c));
+  }
   bool whole = true;  // every cell in, so that every frame serves
   for (std::uint8_t a : p.start) whole &= a != 0;
   const std::size_t frames = whole ? p.frames.size() : std::min<std::size_t>(p.frames.size(), 1);
   std::vector<State> starts;
   std::vector<int> shortest;
-  std::uint64_t nodes = 0;
-  Walker enumerate(p, one, 0);
   for (std::size_t f = 0; f < frames; ++f) {
     starts.push_back(p.frames[f].Relabel(p.start));
-    shortest.push_back(enumerate.Bound(starts.back()));
+    shortest.push_back(Walker(p, one, 0).Bound(starts.back()));
   }
-  const int best = static_cast<int>(r.path.size());
-  // By the first stage's length beyond the shortest, then frame, then move order.
-  for (int slack = 0; slack <= limits.effort; ++slack) {
-    for (std::size_t f = 0; f < frames; ++f) {
-      if (shortest[f] < 0) continue;
+  // Each frame's first stages, by length, on threads of their own.
+  const int slacks = limits.effort + 1;
+  std::vector<std::vector<Candidate>> found(frames * static_cast<std::size_t>(slacks));
+  std::vector<std::uint64_t> nodes(frames, 0);
+  auto enumerate = [&](std::size_t f) {
+    if (shortest[f] < 0) return;
+    Walker w(p, one, 0);
+    Walker bound(p, two, 0);
+    for (int slack = 0; slack < slacks; ++slack) {
       const int length = shortest[f] + slack;
-      if (length >= best || length > limits.maxLength) continue;
-      const std::size_t before = cands.size();
-      enumerate.path.clear();
-      FirstStages(p, one, two, enumerate, starts[f], starts[f], 0, kNoFace, length, f,
-                  before + Limits::kFirstStagesEach, cands, nodes);
-      for (std::size_t i = before; i < cands.size(); ++i) {
-        Walker bound(p, two, 0);
-        cands[i].bound = bound.Bound(cands[i].after);
+      if (length > limits.maxLength) continue;
+      std::vector<Candidate>& out = found[f * static_cast<std::size_t>(slacks) + static_cast<std::size_t>(slack)];
+      w.path.clear();
+      FirstStages(p, one, two, w, starts[f], starts[f], 0, kNoFace, length, f, Limits::kFirstStagesEach, out,
+                  nodes[f]);
+      for (Candidate& c : out) c.bound = bound.StageDiscords(c.after, c.discords) ? bound.Bound(c.after) : -1;
+    }
+  };
+  {
+    std::vector<std::thread> pool;
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+      for (std::size_t f; (f = next.fetch_add(1)) < frames;) enumerate(f);
+    };
+    const unsigned count = std::min<std::size_t>(std::max(limits.threads, 1u), frames);
+    for (unsigned t = 1; t < count; ++t) {
+      try {
+        pool.emplace_back(work);
+      } catch (const std::exception&) {
+        break;  // the threads there are take every frame
       }
     }
+    work();
+    for (std::thread& t : pool) t.join();
   }
-  r.firstStages += cands.size();
-  r.stages[0].nodes += nodes;
+  // By the first stage's length beyond the shortest, then frame, then move order.
+  for (int slack = 0; slack < slacks; ++slack)
+    for (std::size_t f = 0; f < frames; ++f)
+      for (Candidate& c : found[f * static_cast<std::size_t>(slacks) + static_cast<std::size_t>(slack)])
+        if (f != 0 || c.first != cands[0].first) cands.push_back(std::move(c));
+  std::uint64_t all = 0;
+  for (std::uint64_t n : nodes) all += n;
+  const std::uint64_t nodesTaken = all;
+  r.firstStages = cands.size();
+  r.stages[0].nodes += nodesTaken;
   r.stages[0].seconds += std::chrono::duration<double>(Clock::now() - began).count();
   std::vector<int> second;
-  double stageSeconds = r.stages[1].seconds;
-  const long chosen = Shorter(p, limits, cands, best, speedups[1], stageSeconds, stop, deadline, second, r.stages[1]);
-  r.stages[1].seconds = stageSeconds;
-  r.cut = stop.load();
-  if (chosen < 0) return;
+  double stageSeconds = 0;
+  const long chosen = Shorter(p, limits, cands, limits.maxLength, speedups[1], stageSeconds, stop, deadline, second,
+                              report);
+  report.seconds = stageSeconds;
+  if (chosen < 0) return false;
   const Candidate& c = cands[static_cast<std::size_t>(chosen)];
   r.frame = c.frame;
   r.framePath = c.first;
@@ -1008,9 +1066,11 @@ void LookFurther(const Problem& p, const Limits& limits, Result& r, std::vector<
   for (int m : r.framePath) r.path.push_back(p.frames[c.frame].back[m]);
   r.stages[0].length = static_cast<int>(c.first.size());
   r.stages[0].startBound = shortest[c.frame];
-  r.stages[1].length = static_cast<int>(second.size());
-  r.stages[1].startBound = c.bound;
+  report.length = static_cast<int>(second.size());
+  report.startBound = c.bound;
+  return true;
 }
+
 }  // namespace
 
 Result FindPath(const Problem& p, const Limits& limits) {
@@ -1070,6 +1130,16 @@ Result FindPath(const Problem& p, const Limits& limits) {
     std::vector<int> found;
     bool done = false;
     if (StageSolved(s, state)) done = true;
+    // With effort, the two stages' whole line is searched for at once.
+    const bool further = limits.effort > 0 && p.stages.size() == 2 && k == 1;
+    if (further) {
+      done = LookFurther(p, limits, r, state, report, speedups, stop, deadline);
+      if (done) {
+        r.stages.push_back(report);
+        r.outcome = Outcome::kSolved;
+        return Proved(p, r);
+      }
+    }
     // Zones followed by their coordinates, once the stage has run long
     // enough for their tables' layout to pay: a quarter of a second, and at
     // least twice as long as the layout takes (the next iteration is then
@@ -1077,7 +1147,7 @@ Result FindPath(const Problem& p, const Limits& limits) {
     // faster), and no more than half the time a time limit leaves.
     // The other large tables are packed on the same terms.
     Speedups& speed = speedups[k];
-    for (int bound = std::max(h, 1); !done && bound <= limits.maxLength; ++bound) {
+    for (int bound = std::max(h, 1); !done && !further && bound <= limits.maxLength; ++bound) {
       const Clock::time_point now = Clock::now();
       const double ran = std::chrono::duration<double>(now - stageBegan).count();
       speed.Prepare(p, s, state, limits, ran, deadline, now);
@@ -1087,12 +1157,15 @@ Result FindPath(const Problem& p, const Limits& limits) {
       if (it == Iteration::kFound) done = true;
       if (it == Iteration::kStopped) break;
     }
-    report.seconds = std::chrono::duration<double>(Clock::now() - stageBegan).count();
+    if (!further) report.seconds = std::chrono::duration<double>(Clock::now() - stageBegan).count();
     if (!done) {
       r.outcome = Outcome::kLimited;
       r.message = stop.load() ? "the time limit stopped stage " + std::to_string(k + 1)
                               : "stage " + std::to_string(k + 1) + " has no path of at most " +
                                     std::to_string(limits.maxLength) + " moves";
+      if (further)
+        r.message += " (searched after " + std::to_string(r.firstStages) + " first stages" +
+                     (stop.load() ? ", before any whole line was found; --first finds one stage by stage" : "") + ")";
       r.stages.push_back(report);
       return Proved(p, r);
     }
@@ -1107,9 +1180,7 @@ Result FindPath(const Problem& p, const Limits& limits) {
   }
   r.outcome = Outcome::kSolved;
   r.framePath = r.path;
-  r.firstLength = static_cast<int>(r.path.size());
   r.firstStages = 1;
-  if (limits.effort > 0 && p.stages.size() == 2 && !r.path.empty()) LookFurther(p, limits, r, speedups, stop, deadline);
   return Proved(p, r);
 }
 
