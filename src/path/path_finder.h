@@ -194,10 +194,9 @@ struct Result {
   std::vector<int> path;     // the moves found (the finished stages' when limited)
   std::string message;       // why it did not finish
   std::vector<StageReport> stages;  // of the line printed
-  // The line as found: in frame `frame` of the problem, its stages' moves as
-  // the zones saw them (the same as `path` in frame 0).
+  // The frame of the problem the line was found in: its stages are those of
+  // the state as the frame sees it, each move turned back (Frame::back).
   std::size_t frame = 0;
-  std::vector<int> framePath;
   std::uint64_t firstStages = 0;  // first stages tried, the first line's included
 };
 

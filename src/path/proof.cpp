@@ -172,14 +172,18 @@ std::string ProofFault(const Problem& p, const Result& r) {
   // must bring every cell home.
   if (r.frame >= p.frames.size()) return "the line was found in a frame the problem does not have";
   const Frame& f = p.frames[r.frame];
-  if (std::string why = StagesFault(p, f.Relabel(p.start), r.framePath, r); !why.empty())
-    return why + " (in the cube turned by attitude " + Str(f.rotation) + ")";
-  if (r.framePath.size() != r.path.size()) return "the line printed is not the line found";
-  State state = p.start;
-  for (std::size_t k = 0; k < r.path.size(); ++k) {
-    if (r.path[k] != f.back[r.framePath[k]]) return "the line printed is not the line found";
-    Move(state, r.path[k]);
+  int into[19] = {};  // a move as the frame sees it
+  for (int m = 1; m <= 18; ++m)
+    if (f.back[m] >= 1 && f.back[m] <= 18) into[f.back[m]] = m;
+  std::vector<int> seen;
+  for (int m : r.path) {
+    if (m < 1 || m > 18 || into[m] == 0) return "move code " + Str(m) + " is not one of the 18 moves";
+    seen.push_back(into[m]);
   }
+  if (std::string why = StagesFault(p, f.Relabel(p.start), seen, r); !why.empty())
+    return why + " (in the cube turned by attitude " + Str(f.rotation) + ")";
+  State state = p.start;
+  for (int m : r.path) Move(state, m);
   for (int L = 1; L <= kCells; ++L) {
     const int a = state[static_cast<std::size_t>(L - 1)];
     if (a != 0 && a != 1)

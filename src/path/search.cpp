@@ -871,16 +871,16 @@ bool HasPlaces(const Stage& s, const Followed& followed, const State& state) {
 // take the candidates in order); the line kept is the one of the first
 // candidate in order that has one, so that every thread count gives it.
 // Returns the index of that candidate, or -1, with its second stage in `second`.
-long Shorter(const Problem& p, const Limits& limits, std::vector<Candidate>& cands, int most, Speedups& speed,
+long Shorter(const Problem& p, const Limits& limits, std::vector<Candidate>& cands, int longest, Speedups& speed,
              double& stageSeconds, std::atomic<bool>& stop, Clock::time_point deadline, std::vector<int>& second,
              StageReport& report) {
   const Stage& two = p.stages[1];
   int low = std::numeric_limits<int>::max();
   for (const Candidate& c : cands)
     if (c.bound >= 0) low = std::min(low, static_cast<int>(c.first.size()) + c.bound);
-  int high = 0;  // the longest whole line with a second stage of at most `most` moves
+  int high = 0;  // the longest whole line with a second stage of at most `longest` moves
   for (const Candidate& c : cands)
-    if (c.bound >= 0) high = std::max(high, static_cast<int>(c.first.size()) + most);
+    if (c.bound >= 0) high = std::max(high, static_cast<int>(c.first.size()) + longest);
   for (int whole = low; whole <= high; ++whole) {
     const Clock::time_point roundBegan = Clock::now();
     if (limits.seconds > 0 && roundBegan >= deadline) stop.store(true);
@@ -890,7 +890,7 @@ long Shorter(const Problem& p, const Limits& limits, std::vector<Candidate>& can
     for (std::size_t i = 0; i < cands.size(); ++i) {
       const Candidate& c = cands[i];
       const int room = whole - static_cast<int>(c.first.size());
-      if (c.bound < 0 || c.bound > room || room > most) continue;
+      if (c.bound < 0 || c.bound > room || room > longest) continue;
       if (room == 0) {  // the second stage is solved already
         if (StageSolved(two, c.after)) {
           second.clear();
@@ -912,6 +912,7 @@ long Shorter(const Problem& p, const Limits& limits, std::vector<Candidate>& can
     shared.stop = &stop;
     shared.deadline = deadline;
     shared.timed = limits.seconds > 0;
+    shared.path.reserve(static_cast<std::size_t>(deepest) + 1);
     std::atomic<unsigned> walking{0};
     auto work = [&] {
       std::optional<Walker> made;
@@ -927,11 +928,11 @@ long Shorter(const Problem& p, const Limits& limits, std::vector<Candidate>& can
         if (j >= in.size() || j > shared.found.load() || stop.load()) break;
         const Candidate& c = cands[in[j]];
         w.Restart(whole - static_cast<int>(c.first.size()));
-        std::int8_t most[kZonesMax];
-        w.Arranged(c.discords, most);
+        std::int8_t discords[kZonesMax];
+        w.Arranged(c.discords, discords);
         std::uint32_t places[2 * kFollowedMax] = {};
         w.Places(c.after, places);
-        if (w.Walk(c.after, places, 0, FaceOf(c.first.empty() ? 0 : c.first.back()), most, shared, j)) {
+        if (w.Walk(c.after, places, 0, FaceOf(c.first.empty() ? 0 : c.first.back()), discords, shared, j)) {
           std::lock_guard<std::mutex> hold(shared.lock);
           if (j < shared.found.load()) {
             shared.found.store(j);
@@ -1010,7 +1011,9 @@ bool LookFurther(const Problem& p, const Limits& limits, Result& r, const State&
   const int slacks = limits.effort + 1;
   std::vector<std::vector<Candidate>> found(frames * static_cast<std::size_t>(slacks));
   std::vector<std::uint64_t> nodes(frames, 0);
+  std::atomic<bool> short_{false};  // a thread could not have the memory of its first stages
   auto enumerate = [&](std::size_t f) {
+   try {
     if (shortest[f] < 0) return;
     Walker w(p, one, 0);
     Walker bound(p, two, 0);
@@ -1023,6 +1026,9 @@ bool LookFurther(const Problem& p, const Limits& limits, Result& r, const State&
                   nodes[f]);
       for (Candidate& c : out) c.bound = bound.StageDiscords(c.after, c.discords) ? bound.Bound(c.after) : -1;
     }
+   } catch (const std::bad_alloc&) {
+    short_.store(true);
+   }
   };
   {
     std::vector<std::thread> pool;
@@ -1041,6 +1047,9 @@ bool LookFurther(const Problem& p, const Limits& limits, Result& r, const State&
     work();
     for (std::thread& t : pool) t.join();
   }
+  if (short_.load())
+    throw ShortOfMemory(io::MemoryLine("the path finder", Walker::Bytes(limits.maxLength),
+                                       "for the first stages it looks through"));
   // By the first stage's length beyond the shortest, then frame, then move order.
   for (int slack = 0; slack < slacks; ++slack)
     for (std::size_t f = 0; f < frames; ++f)
@@ -1060,10 +1069,9 @@ bool LookFurther(const Problem& p, const Limits& limits, Result& r, const State&
   if (chosen < 0) return false;
   const Candidate& c = cands[static_cast<std::size_t>(chosen)];
   r.frame = c.frame;
-  r.framePath = c.first;
-  r.framePath.insert(r.framePath.end(), second.begin(), second.end());
   r.path.clear();
-  for (int m : r.framePath) r.path.push_back(p.frames[c.frame].back[m]);
+  for (int m : c.first) r.path.push_back(p.frames[c.frame].back[m]);
+  for (int m : second) r.path.push_back(p.frames[c.frame].back[m]);
   r.stages[0].length = static_cast<int>(c.first.size());
   r.stages[0].startBound = shortest[c.frame];
   report.length = static_cast<int>(second.size());
@@ -1179,7 +1187,6 @@ Result FindPath(const Problem& p, const Limits& limits) {
     }
   }
   r.outcome = Outcome::kSolved;
-  r.framePath = r.path;
   r.firstStages = 1;
   return Proved(p, r);
 }

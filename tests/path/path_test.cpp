@@ -175,7 +175,8 @@ TEST_F(PathTest, CubeStagesAreEachAsShortAsTheirZonesAllowAndKeepTheEarlierZones
         Only(Apply(Solved(20), RandomMoves(rng, zqtest::AllMoves(), 30)), {1, 2, 8, 16, 19, 20});
     TempDir dir;
     MakeSolverFolder(dir, Zones(), {3, state, {"Quad", "Pair"}});
-    const PathRun r = RunPath(dir.path());
+    // --first: each stage as short as it can be, one after the other.
+    const PathRun r = RunPath(dir.path(), {"--first"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     ASSERT_TRUE(r.oneLine) << r.out;
     ASSERT_EQ(r.stages.size(), 2u) << r.err;
