@@ -11,6 +11,16 @@
 // never overestimates and each stage's path is as short as its move list
 // allows. Of the shortest paths, a stage gives the first in the order of its
 // move list, at every thread count.
+//
+// That line, stage by stage, is rarely the shortest whole line: a first stage
+// a move or two longer, or another of the same length, often leaves a second
+// stage shorter by more. So with two stages (and an effort above 0) the
+// search goes through many first stages (those up to `effort` moves longer
+// than the shortest, in the cube as it is and turned, see Frame) and looks for
+// the shortest whole line over all of them: round by round, the whole length
+// raised by one, each first stage followed by a second stage bounded by what
+// is left of it. The rounds, and the first stages, are counted in moves, not
+// seconds, so the line is the same at every thread count and on every run.
 #pragma once
 
 #include <array>

@@ -39,6 +39,11 @@
 // a path below the i-th of them makes the threads working below later ones
 // give up. The path kept is the one below the first such state, and within it
 // the first in move order: the path a single thread finds first.
+//
+// The search for the shortest whole line over many first stages (Shorter)
+// shares a round between its threads the same way, a first stage at a time:
+// the line kept is that of the first stage, in their fixed order, that has
+// one, and within it the first in move order.
 #include <algorithm>
 #include <array>
 #include <atomic>
