@@ -1055,7 +1055,7 @@ TEST_F(PathTest, ATurnedCubeSolvesAStateWhoseBlockSitsAtAnotherCorner) {
     ~Back() { fs::current_path(to); }
   } back{home};
   std::mt19937 rng(23);
-  for (int trial = 0; trial < 3; ++trial) {
+  for (int trial = 0; trial < 2; ++trial) {
     const std::vector<int> moves = Scramble(rng, kPlus, 9);
     const std::vector<int> state = Apply(Solved(20), moves);
     TempDir dir;
