@@ -1,12 +1,17 @@
-// The path finder over random scrambles, at one thread and at many:
-//   build/bench_path FOLDER [COUNT] [THREADS]
+// The path finder over random scrambles, at one thread and at many, for the
+// first stage-optimal line and with the search for a shorter one:
+//   build/bench_path FOLDER [COUNT] [THREADS] [EFFORTS] [SEED]
 // FOLDER is a solver folder (its configuration, the data files, the zone
-// files); each of COUNT (default 100) random 40-move scrambles replaces the
-// configured state. Prints, per stage, the median and worst time, path length
-// and nodes, and the same for the whole search, at 1 thread and at THREADS
-// (default: every core; 1: one thread only), with the time per node over all
-// scrambles and a checksum of all the paths found (the same at every thread
-// count, and from one build to the next as long as the paths stay the same).
+// files); each of COUNT (default 100) random 40-move scrambles (from SEED,
+// default 40) replaces the configured state. THREADS is a list of thread
+// counts ("1,15"; default 1 and every core), EFFORTS a list of --effort
+// values ("0,2"; default 0 and the default effort). Prints, for each effort
+// and thread count, per stage, the median and worst time, path length and
+// nodes, and the same for the whole search, with the time per node over all
+// scrambles, the histogram of the whole lengths, the first stages tried and
+// a checksum of all the paths found (the same at every thread count, and from
+// one build to the next as long as the paths stay the same); a line that
+// differs between two thread counts is named and ends the run (status 1).
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -45,13 +51,26 @@ void Print(const char* what, const Figures& f) {
 
 }  // namespace
 
+std::vector<int> List(const char* text) {
+  std::vector<int> out;
+  for (const char* at = text; *at != '\0';) {
+    char* end = nullptr;
+    out.push_back(static_cast<int>(std::strtol(at, &end, 10)));
+    if (end == at) break;
+    at = *end == ',' ? end + 1 : end;
+  }
+  return out;
+}
+
 int main(int argc, char** argv) {
   if (argc < 2 || chdir(argv[1]) != 0) {
-    std::fprintf(stderr, "usage: bench_path FOLDER [COUNT] [THREADS]\n");
+    std::fprintf(stderr, "usage: bench_path FOLDER [COUNT] [THREADS] [EFFORTS] [SEED]\n");
     return 2;
   }
   const int count = argc > 2 ? std::atoi(argv[2]) : 100;
-  const unsigned many = argc > 3 ? static_cast<unsigned>(std::atoi(argv[3])) : zq::AvailableCores();
+  std::vector<int> counts = argc > 3 ? List(argv[3]) : std::vector<int>{1, static_cast<int>(zq::AvailableCores())};
+  const std::vector<int> efforts = argc > 4 ? List(argv[4]) : std::vector<int>{0, zq::path::Limits{}.effort};
+  const unsigned seed = argc > 5 ? static_cast<unsigned>(std::atoi(argv[5])) : 40;
 
   const auto began = std::chrono::steady_clock::now();
   zq::path::Problem p;
@@ -61,12 +80,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   const double load = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-  std::printf("%s: %zu zones in %zu stages, loaded in %.3f s; %d scrambles of 40 moves; %u cores available\n",
-              argv[1], p.zones.size(), p.stages.size(), load, count, zq::AvailableCores());
+  std::printf("%s: %zu zones in %zu stages, %zu frames, loaded in %.3f s; %d scrambles of 40 moves (seed %u); "
+              "%u cores available\n",
+              argv[1], p.zones.size(), p.stages.size(), p.frames.size(), load, count, seed, zq::AvailableCores());
 
   // The scrambles: random moves, no two in a row on one face; the 2x2x2 turns
   // its "-" sides only.
-  std::mt19937 rng(40);
+  std::mt19937 rng(seed);
   std::vector<int> moves;
   for (int m = 1; m <= 18; ++m)
     if (p.rubSize == 3 || FaceOf(m) % 2 == 0) moves.push_back(m);
@@ -87,22 +107,33 @@ int main(int argc, char** argv) {
     starts.push_back(s);
   }
 
-  std::vector<unsigned> counts{1u};
-  if (many > 1) counts.push_back(many);
-  for (unsigned threads : counts) {
+  for (int effort : efforts) {
+  std::vector<std::vector<int>> lines;  // of the first thread count
+  for (int threadCount : counts) {
+    const unsigned threads = static_cast<unsigned>(std::max(threadCount, 1));
     std::vector<Figures> stages(p.stages.size());
     Figures whole;
     std::vector<int> asLongAsBound(p.stages.size(), 0);
+    std::vector<int> histogram;
+    double tried = 0, turned = 0;
     std::uint64_t checksum = 14695981039346656037ull;  // FNV-1a over the moves, each path ended by 0
-    for (const zq::path::State& s : starts) {
-      p.start = s;
+    for (std::size_t n = 0; n < starts.size(); ++n) {
+      p.start = starts[n];
       zq::path::Limits limits;
       limits.threads = threads;
+      limits.effort = effort;
       const auto t0 = std::chrono::steady_clock::now();
       const zq::path::Result r = zq::path::FindPath(p, limits);
       const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
       if (r.outcome != zq::path::Outcome::kSolved) {
         std::fprintf(stderr, "bench_path: a scramble was not solved: %s\n", r.message.c_str());
+        return 1;
+      }
+      if (lines.size() <= n) {
+        lines.push_back(r.path);
+      } else if (lines[n] != r.path) {
+        std::fprintf(stderr, "bench_path: scramble %zu has another line at %u threads than at %d\n", n + 1, threads,
+                     counts.front());
         return 1;
       }
       double nodes = 0;
@@ -118,8 +149,12 @@ int main(int argc, char** argv) {
       whole.seconds.push_back(t);
       whole.lengths.push_back(static_cast<double>(r.path.size()));
       whole.nodes.push_back(nodes);
+      if (histogram.size() <= r.path.size()) histogram.resize(r.path.size() + 1);
+      ++histogram[r.path.size()];
+      tried += static_cast<double>(r.firstStages);
+      turned += r.frame != 0;
     }
-    std::printf("%u thread%s:\n", threads, threads == 1 ? "" : "s");
+    std::printf("effort %d, %u thread%s:\n", effort, threads, threads == 1 ? "" : "s");
     for (std::size_t k = 0; k < stages.size(); ++k) {
       char name[32];
       std::snprintf(name, sizeof name, "stage %zu", k + 1);
@@ -134,7 +169,13 @@ int main(int argc, char** argv) {
     }
     std::printf("  all      %.1f s, %.0f nodes: %.0f ns per node; paths checksum %016llx\n", seconds, nodes,
                 nodes > 0 ? seconds * 1e9 / nodes : 0.0, static_cast<unsigned long long>(checksum));
+    std::printf("  lengths ");
+    for (std::size_t len = 0; len < histogram.size(); ++len)
+      if (histogram[len] > 0) std::printf(" %zu: %d", len, histogram[len]);
+    std::printf("\n  first stages tried: %.1f a scramble; %.0f of %d lines found with the cube turned\n",
+                tried / count, turned, count);
     std::fflush(stdout);
+  }
   }
   return 0;
 }

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -27,8 +28,12 @@
 
 namespace {
 
+// The version of the program zq-path comes with (zq-rc --version).
+constexpr char kVersion[] = "v1.0";
+
 constexpr char kUsage[] =
-    "usage: zq-path [--max-length N] [--time-limit SECONDS]\n"
+    "usage: zq-path [--effort N | --first] [--max-length N] [--time-limit SECONDS]\n"
+    "       zq-path --help | --version\n"
     "\n"
     "Run in a solver's working folder (ZQ3.ini, its namelist with Ein%iType 4,\n"
     "the data files and the zone files). Prints one line: the signed move numbers,\n"
@@ -38,9 +43,21 @@ constexpr char kUsage[] =
     "An already solved state prints an empty line. A state no moves reach is\n"
     "refused at once, naming the rule it breaks.\n"
     "\n"
+    "With two stages (the 3x3x3's chain) it looks past the first stage-optimal\n"
+    "line for the shortest whole line over many first stages: those up to N\n"
+    "moves longer than the shortest, in the cube as it is and, where the zones\n"
+    "hold every cell, turned so that they solve another corner's block first.\n"
+    "The line is the same at every thread count and on every run.\n"
+    "\n"
+    "  --effort N            first stages up to N moves longer than the shortest\n"
+    "                        (0 to 6, default 2); more finds shorter lines, slower\n"
+    "  --first               the first stage-optimal line, stage by stage\n"
+    "                        (the same as --effort 0)\n"
     "  --max-length N        the longest path a stage may take (default 30)\n"
     "  --time-limit SECONDS  stop after this long and print the moves found so far\n"
     "  --help                this text\n"
+    "  --version             the program's version\n"
+    "A valued option may also be given as --name=VALUE.\n"
     "\n"
     "ZQ_THREADS sets the number of threads (unset or 0: every core).\n"
     "Exit status: 0 solved; 1 a limit stopped it; 2 bad input, a state no moves\n"
@@ -119,23 +136,52 @@ int main(int argc, char** argv) {
   zq::io::InstallLastResort();
   zq::path::Limits limits;
   for (int k = 1; k < argc; ++k) {
-    const std::string_view arg = argv[k];
+    std::string_view arg = argv[k];
+    // A valued option takes its value as the next word or after "=".
+    std::string_view given;
+    bool joined = false;
+    if (const std::size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+      given = arg.substr(eq + 1);
+      arg = arg.substr(0, eq);
+      joined = true;
+    }
+    // The value of a valued option; nullptr when there is none.
+    auto value = [&]() -> std::optional<std::string> {
+      if (joined) return std::string(given);
+      if (k + 1 >= argc) return std::nullopt;
+      return std::string(argv[++k]);
+    };
+    auto flag = [&] {
+      if (joined) Refuse("the option " + std::string(arg) + " takes no value (see zq-path --help)");
+    };
     long n = 0;
     if (arg == "--help" || arg == "-h") {
+      flag();
       std::fputs(kUsage, stdout);
       gAnswered = true;
       return 0;
+    } else if (arg == "--version") {
+      flag();
+      std::printf("zq-path %s\n", kVersion);
+      gAnswered = true;
+      return 0;
     } else if (arg == "--max-length") {
-      if (k + 1 >= argc || !WholeNumber(argv[k + 1], 0, 200, n))
-        Refuse("--max-length takes a whole number of moves from 0 to 200");
+      const std::optional<std::string> v = value();
+      if (!v || !WholeNumber(*v, 0, 200, n)) Refuse("--max-length takes a whole number of moves from 0 to 200");
       limits.maxLength = static_cast<int>(n);
-      ++k;
     } else if (arg == "--time-limit") {
-      if (k + 1 >= argc || !Seconds(argv[k + 1], limits.seconds))
-        Refuse("--time-limit takes a number of seconds above 0");
-      ++k;
+      const std::optional<std::string> v = value();
+      if (!v || !Seconds(v->c_str(), limits.seconds)) Refuse("--time-limit takes a number of seconds above 0");
+    } else if (arg == "--effort") {
+      const std::optional<std::string> v = value();
+      if (!v || !WholeNumber(*v, 0, zq::path::Limits::kEffortMost, n))
+        Refuse("--effort takes a whole number from 0 to " + std::to_string(zq::path::Limits::kEffortMost));
+      limits.effort = static_cast<int>(n);
+    } else if (arg == "--first") {
+      flag();
+      limits.effort = 0;
     } else {
-      Refuse("unknown option \"" + std::string(arg) + "\" (see zq-path --help)");
+      Refuse("unknown option \"" + std::string(argv[k]) + "\" (see zq-path --help)");
     }
   }
   std::string message;
@@ -187,9 +233,25 @@ int main(int argc, char** argv) {
                   static_cast<unsigned long long>(s.nodes), static_cast<unsigned long long>(s.children), s.seconds);
     Say(line);
   }
-  char summary[160];
-  std::snprintf(summary, sizeof summary, "%zu moves; zones loaded in %.3f s; %u thread%s", r.path.size(), loaded,
+  const double searched =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() - loaded;
+  std::string summary = std::to_string(r.path.size()) + " moves";
+  if (r.outcome == zq::path::Outcome::kSolved && r.stages.size() > 1) {
+    summary += " (stages of";
+    for (std::size_t k = 0; k < r.stages.size(); ++k)
+      summary += (k == 0 ? " " : k + 1 == r.stages.size() ? " and " : ", ") + std::to_string(r.stages[k].length);
+    summary += ")";
+  }
+  if (r.firstStages > 1) {
+    summary += "; " + std::to_string(r.firstStages) + " first stages tried";
+    if (r.frame != 0)
+      summary += ", this one found with the cube turned by attitude " +
+                 std::to_string(problem.frames[r.frame].rotation);
+  }
+  char times[120];
+  std::snprintf(times, sizeof times, "; searched in %.3f s; zones loaded in %.3f s; %u thread%s", searched, loaded,
                 limits.threads, limits.threads == 1 ? "" : "s");
+  summary += times;
   switch (r.outcome) {
     case zq::path::Outcome::kSolved:
       Say(summary);

@@ -11,6 +11,16 @@
 // never overestimates and each stage's path is as short as its move list
 // allows. Of the shortest paths, a stage gives the first in the order of its
 // move list, at every thread count.
+//
+// That line, stage by stage, is rarely the shortest whole line: a first stage
+// a move or two longer, or another of the same length, often leaves a second
+// stage shorter by more. So with two stages (and an effort above 0) the
+// search goes through many first stages (those up to `effort` moves longer
+// than the shortest, in the cube as it is and turned, see Frame) and looks for
+// the shortest whole line over all of them: round by round, the whole length
+// raised by one, each first stage followed by a second stage bounded by what
+// is left of it. The rounds, and the first stages, are counted in moves, not
+// seconds, so the line is the same at every thread count and on every run.
 #pragma once
 
 #include <array>
@@ -113,6 +123,23 @@ struct Stage {
   std::uint32_t boundCells = 0;           // the cells of the bounding zones (bit L-1 for home L)
 };
 
+// A whole cube's rotation as a relabelling: the state turned with the cube,
+// each cell renamed by the home it is turned to, so that the zones solve the
+// cells the rotation brings to their homes. A line found for the relabelled
+// state, each move mapped back, solves the state itself.
+struct Frame {
+  int rotation = 1;                 // the attitude of the rotation (1: none)
+  std::uint8_t home[kCells] = {};   // home location L-1 goes to home[L-1]
+  std::uint8_t attitude[25] = {};   // an attitude as seen in the frame
+  std::uint8_t back[19] = {};       // the frame's move m is back[m] outside it
+
+  State Relabel(const State& s) const {
+    State out{};
+    for (int L = 0; L < kCells; ++L) out[home[L]] = attitude[s[L]];
+    return out;
+  }
+};
+
 struct Problem {
   std::int32_t rubSize = 0;
   std::int32_t vtot = 0;
@@ -122,6 +149,10 @@ struct Problem {
   // next[m][L-1][a]: the attitude of the cell at home location L, attitude a,
   // after move code m added at the scrambled end (as the dialogue applies it).
   std::uint8_t next[19][kCells][25] = {};
+  // The frames the search may solve the state in: the state as it is first,
+  // then one rotation for each other way the zones can lie on the cube (see
+  // Frames); only the first where the zones do not hold every cell.
+  std::vector<Frame> frames;
 
   void Apply(const State& s, int move, State& out) const {
     const auto& t = next[move];
@@ -136,6 +167,14 @@ bool LoadProblem(Problem& p, std::string& why);
 
 struct Limits {
   int maxLength = 30;        // per stage
+  // How far the search looks beyond the first stage-optimal line for a
+  // shorter whole line: first stages up to `effort` moves longer than the
+  // shortest, in every frame (see Frame), each followed by the later stages.
+  // 0: the first line found, stage by stage.
+  int effort = 2;
+  static constexpr int kEffortMost = 6;
+  // The most first stages taken of one length in one frame.
+  static constexpr std::size_t kFirstStagesEach = 2000;
   double seconds = 0;        // 0: no time limit
   unsigned threads = 1;
   // A stage follows the zones it can by their coordinates (see
@@ -164,7 +203,11 @@ struct Result {
   Outcome outcome = Outcome::kRefused;
   std::vector<int> path;     // the moves found (the finished stages' when limited)
   std::string message;       // why it did not finish
-  std::vector<StageReport> stages;
+  std::vector<StageReport> stages;  // of the line printed
+  // The frame of the problem the line was found in: its stages are those of
+  // the state as the frame sees it, each move turned back (Frame::back).
+  std::size_t frame = 0;
+  std::uint64_t firstStages = 0;  // first stages tried, the first line's included
 };
 
 Result FindPath(const Problem& p, const Limits& limits);
@@ -202,6 +245,11 @@ std::string Disagreement(const Zone& z, const State& s);
 // path of the zones can be shown to leave at home: one that is not at home,
 // or that a move of some stage takes from home. "" when there is none.
 std::string CellNoZoneHolds(const Problem& p);
+
+// The frames of a loaded problem (problem.cpp): the state as it is, and,
+// where the zones hold every cell of a whole 3x3x3 and there is more than
+// one stage, one rotation for each other set of cells the zones then solve.
+void MakeFrames(Problem& p);
 
 // The face (0..5) a move code turns: X-, X+, Y-, Y+, Z-, Z+.
 int FaceOf(int move);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "concat/all_moves.h"
+#include "concat/concatenate.h"
 #include "config/config.h"
 #include "config/ein.h"
 #include "config/validate.h"
@@ -223,6 +224,127 @@ void FormStages(Problem& p, const std::vector<const Zone*>& order) {
   }
 }
 
+
+// The rotation of attitude r as a frame, when the geometry's tables make one
+// that every move agrees with: a state relabelled and then moved by the
+// frame's move m is the state moved by back[m] and then relabelled. Which way
+// round the tables compose is not assumed: each reading is tried and held
+// against the moves on a few states. False when none agrees.
+bool RotationFrame(const Problem& p, int r, const int (&inverse)[25], const std::vector<State>& tries, Frame& f) {
+  for (int way = 0; way < 4; ++way) {
+    f = Frame{};
+    f.rotation = r;
+    const int turn = (way & 1) ? r : inverse[r];
+    std::uint32_t taken = 0;
+    bool ok = true;
+    for (int L = 1; L <= kCells && ok; ++L) {
+      const int to = NLAV(turn, L);
+      ok = to >= 1 && to <= kCells && !(taken >> (to - 1) & 1u);
+      if (ok) {
+        taken |= std::uint32_t{1} << (to - 1);
+        f.home[L - 1] = static_cast<std::uint8_t>(to - 1);
+      }
+    }
+    for (int a = 1; a <= 24 && ok; ++a) {
+      const int c = (way & 2) ? AOUTAAPREV(AOUTAAPREV(r, a), inverse[r]) : AOUTAAPREV(AOUTAAPREV(inverse[r], a), r);
+      ok = c >= 1 && c <= 24;
+      if (ok) f.attitude[a] = static_cast<std::uint8_t>(c);
+    }
+    if (!ok || f.attitude[1] != 1) continue;
+    bool used[19] = {};
+    for (int m = 1; m <= 18 && ok; ++m) {
+      int found = 0;
+      for (int to = 1; to <= 18 && found == 0; ++to) {
+        bool all = !used[to];
+        for (const State& s : tries) {
+          if (!all) break;
+          State moved, a, b;
+          p.Apply(s, m, moved);
+          a = f.Relabel(moved);
+          p.Apply(f.Relabel(s), to, b);
+          all = a == b;
+        }
+        if (all) found = to;
+      }
+      ok = found != 0;
+      if (ok) {
+        used[found] = true;
+        f.back[found] = static_cast<std::uint8_t>(m);
+      }
+    }
+    if (ok) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void MakeFrames(Problem& p) {
+  p.frames.clear();
+  Frame none;
+  for (int L = 0; L < kCells; ++L) none.home[L] = static_cast<std::uint8_t>(L);
+  for (int a = 0; a <= 24; ++a) none.attitude[a] = static_cast<std::uint8_t>(a);
+  for (int m = 0; m <= 18; ++m) none.back[m] = static_cast<std::uint8_t>(m);
+  p.frames.push_back(none);
+  if (p.rubSize != 3 || p.stages.size() < 2) return;
+  std::uint32_t held = 0;
+  for (const auto& z : p.zones) {
+    held |= z->solvedCells;
+    for (int L : z->indexer.Homes()) held |= std::uint32_t{1} << (L - 1);
+  }
+  if (held != (std::uint32_t{1} << kCells) - 1) return;
+  int inverse[25] = {};
+  for (int a = 1; a <= 24; ++a)
+    for (int b = 1; b <= 24; ++b)
+      if (AOUTAAPREV(b, a) == 1) inverse[a] = b;
+  for (int a = 1; a <= 24; ++a)
+    if (inverse[a] == 0) return;
+  // A few states far from solved, the same every run.
+  std::vector<State> tries;
+  std::uint32_t seed = 12345;
+  for (int k = 0; k < 4; ++k) {
+    State s{};
+    for (int L = 0; L < kCells; ++L) s[L] = 1;
+    for (int n = 0; n < 25; ++n) {
+      seed = seed * 1103515245u + 12345u;
+      State t;
+      p.Apply(s, static_cast<int>(seed >> 16) % 18 + 1, t);
+      s = t;
+    }
+    tries.push_back(s);
+  }
+  // What a frame solves, seen from outside it: per zone, the cells brought to
+  // its homes; per stage, its moves. Frames alike in all of it find lines of
+  // the same lengths: only the first (by rotation) is kept.
+  auto solves = [&](const Frame& f) {
+    std::vector<std::uint32_t> sign;
+    for (const auto& z : p.zones) {
+      std::uint32_t cells = z->solvedCells;
+      for (int L : z->indexer.Homes()) cells |= std::uint32_t{1} << (L - 1);
+      std::uint32_t from = 0;
+      for (int L = 0; L < kCells; ++L)
+        if (cells >> f.home[L] & 1u) from |= std::uint32_t{1} << L;
+      sign.push_back(from);
+    }
+    for (const Stage& s : p.stages) {
+      std::uint32_t moves = 0;
+      for (int m : s.moves) moves |= std::uint32_t{1} << f.back[m];
+      sign.push_back(moves);
+    }
+    return sign;
+  };
+  std::vector<std::vector<std::uint32_t>> seen{solves(none)};
+  for (int r = 2; r <= 24; ++r) {
+    Frame f;
+    if (!RotationFrame(p, r, inverse, tries, f)) continue;
+    std::vector<std::uint32_t> sign = solves(f);
+    if (std::find(seen.begin(), seen.end(), sign) != seen.end()) continue;
+    seen.push_back(std::move(sign));
+    p.frames.push_back(f);
+  }
+}
+
+namespace {
 }  // namespace
 
 MappedTable::~MappedTable() {
@@ -375,6 +497,7 @@ bool LoadProblem(Problem& p, std::string& why) {
     order.push_back(byNumber[number]);
   }
   FormStages(p, order);
+  MakeFrames(p);
   return true;
 }
 

@@ -116,20 +116,22 @@ std::string CellNoZoneHolds(const Problem& p) {
   return "";
 }
 
-std::string ProofFault(const Problem& p, const Result& r) {
-  if (r.outcome == Outcome::kRefused) return "";
-  State state = p.start;
+namespace {
+
+// The proof of `path` from `start`, by the stages of r.
+std::string StagesFault(const Problem& p, const State& start, const std::vector<int>& path, const Result& r) {
+  State state = start;
   std::size_t at = 0;  // the next move of the line
   for (std::size_t k = 0; k < r.stages.size() && k < p.stages.size(); ++k) {
     const int length = r.stages[k].length;
     if (length < 0) break;  // not finished: the moves of the finished stages only
     const Stage& s = p.stages[k];
-    if (at + static_cast<std::size_t>(length) > r.path.size())
-      return "the line holds " + Str(static_cast<long long>(r.path.size())) + " moves, fewer than its stages";
+    if (at + static_cast<std::size_t>(length) > path.size())
+      return "the line holds " + Str(static_cast<long long>(path.size())) + " moves, fewer than its stages";
     std::vector<int> before(s.bounds.size());
     if (std::string why = Step(s, k, 0, 0, state, before); !why.empty()) return why;
     for (int step = 1; step <= length; ++step) {
-      const int m = r.path[at++];
+      const int m = path[at++];
       bool ours = false;
       for (int own : s.moves) ours |= own == m;
       if (!ours)
@@ -150,12 +152,43 @@ std::string ProofFault(const Problem& p, const Result& r) {
       if (std::string why = solved(z); !why.empty()) return why;
   }
   if (r.outcome == Outcome::kSolved) {
-    if (at != r.path.size()) return "the line holds more moves than its stages";
+    if (at != path.size()) return "the line holds more moves than its stages";
     for (int L = 1; L <= kCells; ++L) {
       const int a = state[static_cast<std::size_t>(L - 1)];
       if (a != 0 && a != 1)
         return "the line leaves the cell of home location " + Str(L) + " at " + Letter(a) + ", not at home";
     }
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string ProofFault(const Problem& p, const Result& r) {
+  if (r.outcome == Outcome::kRefused) return "";
+  if (r.frame == 0) return StagesFault(p, p.start, r.path, r);
+  // A line found in a turned frame: proved there, stage by stage, on the
+  // state as the frame sees it; and the line as printed, on the state itself,
+  // must bring every cell home.
+  if (r.frame >= p.frames.size()) return "the line was found in a frame the problem does not have";
+  const Frame& f = p.frames[r.frame];
+  int into[19] = {};  // a move as the frame sees it
+  for (int m = 1; m <= 18; ++m)
+    if (f.back[m] >= 1 && f.back[m] <= 18) into[f.back[m]] = m;
+  std::vector<int> seen;
+  for (int m : r.path) {
+    if (m < 1 || m > 18 || into[m] == 0) return "move code " + Str(m) + " is not one of the 18 moves";
+    seen.push_back(into[m]);
+  }
+  if (std::string why = StagesFault(p, f.Relabel(p.start), seen, r); !why.empty())
+    return why + " (in the cube turned by attitude " + Str(f.rotation) + ")";
+  State state = p.start;
+  for (int m : r.path) Move(state, m);
+  for (int L = 1; L <= kCells; ++L) {
+    const int a = state[static_cast<std::size_t>(L - 1)];
+    if (a != 0 && a != 1)
+      return "the line, turned back from the cube turned by attitude " + Str(f.rotation) +
+             ", leaves the cell of home location " + Str(L) + " at " + Letter(a) + ", not at home";
   }
   return "";
 }

@@ -39,6 +39,11 @@
 // a path below the i-th of them makes the threads working below later ones
 // give up. The path kept is the one below the first such state, and within it
 // the first in move order: the path a single thread finds first.
+//
+// The search for the shortest whole line over many first stages (Shorter)
+// shares a round between its threads the same way, a first stage at a time:
+// the line kept is that of the first stage, in their fixed order, that has
+// one, and within it the first in move order.
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -140,7 +145,7 @@ class Walker {
   // Throws std::bad_alloc when its frames cannot be had; afterwards a walk
   // takes no memory.
   Walker(const Problem& p, const Stage& s, int bound, const Followed& followed = {}, const Packings& packings = {})
-      : p_(p), s_(s), bound_(bound) {
+      : p_(p), s_(s), bound_(bound), room_(bound) {
     frames_ = std::vector<std::array<Frame, kMaxMoves + 1>>(static_cast<std::size_t>(bound) + 2);
     path.reserve(static_cast<std::size_t>(bound) + 1);
     for (int m : s.moves) {
@@ -157,6 +162,7 @@ class Walker {
     std::uint32_t made = 0;
     for (std::size_t b : order) {
       const Zone* z = s.bounds[b];
+      stageOrder_[zones_] = b;
       indexer_[zones_] = &z->indexer;
       zone_[zones_] = z;
       coordinates_[zones_] = followed[b];
@@ -209,6 +215,24 @@ class Walker {
       const int d = index > 0 ? zone_[z]->table.data()[index - 1] : -1;
       if (d < 0) return false;
       most[z] = static_cast<std::int8_t>(d);
+    }
+    return true;
+  }
+
+  // The same from the Discords in the stage's order of its bounding zones
+  // (as Bound reads them, into `byStage`): the walker takes its zones in an
+  // order of its own.
+  void Arranged(const std::int8_t* byStage, std::int8_t* most) const {
+    for (int z = 0; z < zones_; ++z) most[z] = byStage[stageOrder_[z]];
+  }
+  // Each bounding zone's Discord, in the stage's order; false when one has none.
+  bool StageDiscords(const State& s, std::int8_t* byStage) const {
+    for (std::size_t b = 0; b < s_.bounds.size(); ++b) {
+      const Zone* z = s_.bounds[b];
+      const std::int64_t index = z->indexer.Index(s.data());
+      const int d = index > 0 ? z->table.data()[index - 1] : -1;
+      if (d < 0) return false;
+      byStage[b] = static_cast<std::int8_t>(d);
     }
     return true;
   }
@@ -293,6 +317,14 @@ class Walker {
   }
 
   bool gaveUp() const { return gaveUp_; }
+
+  // Makes the walker ready for another walk, of `bound` moves (at most the
+  // bound it was made for).
+  void Restart(int bound) {
+    bound_ = std::min(bound, room_);
+    gaveUp_ = false;
+    path.clear();
+  }
 
   // The last move of a path: a child ends it only when every bounding zone is
   // 0, and a zone's Discord is 0 only at its search's seed, the solved state
@@ -453,12 +485,14 @@ class Walker {
   const Problem& p_;
   const Stage& s_;
   int bound_;
+  int room_;  // the bound its frames were made for
   bool gaveUp_ = false;
   // The stage's moves in order with their faces, the bounding zones' indexers
   // and tables.
   int moves_ = 0, zones_ = 0;
   int move_[kMaxMoves] = {}, face_[kMaxMoves] = {};
   const Zone* zone_[kZonesMax] = {};
+  std::size_t stageOrder_[kZonesMax] = {};  // zone z's place among the stage's bounding zones
   const ZoneIndexer* indexer_[kZonesMax] = {};
   // The zones followed by their coordinates, and where their numbers lie in
   // a state's.
@@ -690,6 +724,366 @@ Result Proved(const Problem& p, Result r) {
   return r;
 }
 
+// The ways a stage's search reads its zones faster, made once it has run
+// long enough (see FindPath): zones followed by their coordinates, large
+// tables packed. The children and paths are the same with or without them.
+struct Speedups {
+  std::vector<std::unique_ptr<Coordinates>> coordinates;
+  Followed followed{};
+  bool never[kZonesMax] = {};
+  std::vector<std::unique_ptr<PackedTable>> packs;
+  Packings packings{};
+  bool unpacked[kZonesMax] = {};
+
+  int Packed() const {
+    int n = static_cast<int>(packs.size());
+    for (const auto& c : coordinates) n += !c->packed.empty();
+    return n;
+  }
+
+  // `ran`: how long the stage has searched; `state`: one it starts from.
+  void Prepare(const Problem& p, const Stage& s, const State& state, const Limits& limits, double ran,
+               Clock::time_point deadline, Clock::time_point now) {
+    double budget = limits.followAfter > 0 ? ran / 2 : 1e30;
+    if (limits.seconds > 0) budget = std::min(budget, std::chrono::duration<double>(deadline - now).count() / 2);
+    for (std::size_t z = 0; ran >= limits.followAfter && z < s.bounds.size(); ++z) {
+      if (never[z] || followed[z] != nullptr || coordinates.size() >= kFollowedMax) continue;
+      auto c = std::make_unique<Coordinates>();
+      Followable made = Followable::kNever;
+      try {
+        made = MakeCoordinates(p, s, *s.bounds[z], limits.threads, budget, kFollowedEntries, *c);
+      } catch (const std::bad_alloc&) {
+        // Without them the zone is read as it is: the same children.
+        Note("follow " + std::to_string(s.bounds[z]->number),
+             "the path finder cannot obtain the memory to follow zone " + std::to_string(s.bounds[z]->number) +
+             " by its coordinates; it reads the zone's table as it is");
+      }
+      std::uint32_t a = 0, t = 0;
+      if (made == Followable::kMade && c->Of(state, a, t)) {
+        followed[z] = c.get();
+        coordinates.push_back(std::move(c));
+      } else if (made != Followable::kLater) {
+        never[z] = true;
+      }
+    }
+    for (std::size_t z = 0; ran >= limits.followAfter && z < s.bounds.size(); ++z) {
+      if (followed[z] != nullptr || packings[z] != nullptr || unpacked[z]) continue;
+      const Zone& zone = *s.bounds[z];
+      if (zone.table.size() < limits.packFrom || !MovesUndone(p, s, zone)) {
+        unpacked[z] = true;
+        continue;
+      }
+      if (static_cast<double>(zone.table.size()) * kPackSeconds / std::max(limits.threads, 1u) > budget) continue;
+      auto packed = std::make_unique<PackedTable>();
+      if (PackZone(zone, limits.threads, *packed)) {
+        packings[z] = packed.get();
+        packs.push_back(std::move(packed));
+      } else {
+        if (packed->refusedBytes() > 0) {
+          Note("pack " + std::to_string(zone.number),
+               io::MemoryLine("the path finder", packed->refusedBytes(),
+                              "to pack zone " + std::to_string(zone.number) + "'s table") +
+               "; it reads the table as it is");
+        }
+        unpacked[z] = true;
+      }
+    }
+  }
+};
+
+
+// A first stage found in one of the frames, and the state it leaves there.
+struct Candidate {
+  std::size_t frame = 0;
+  std::vector<int> first;
+  State after{};
+  int bound = -1;  // the second stage's bound from `after`
+  std::int8_t discords[kZonesMax] = {};  // of the second stage's bounding zones, in its order
+};
+
+// Whether a first stage ending in `path` gives no whole line that another
+// first stage does not give as short or shorter: its last move (or the one
+// before it, where the two turn opposite sides and so commute) is a move of
+// the second stage and the first stage is solved without it. That first
+// stage, one move shorter, is followed by every second stage the longer one
+// would be, the move in front.
+bool Redundant(const Problem& p, const Stage& one, const Stage& two, const State& start, const std::vector<int>& path) {
+  const std::size_t n = path.size();
+  auto inTwo = [&](int m) { return std::find(two.moves.begin(), two.moves.end(), m) != two.moves.end(); };
+  auto solvedWithout = [&](std::size_t skip) {
+    State s = start;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (k == skip) continue;
+      State t;
+      p.Apply(s, path[k], t);
+      s = t;
+    }
+    return StageSolved(one, s);
+  };
+  if (n >= 1 && inTwo(path[n - 1]) && solvedWithout(n - 1)) return true;
+  if (n >= 2 && (FaceOf(path[n - 2]) ^ 1) == FaceOf(path[n - 1]) && inTwo(path[n - 2]) && solvedWithout(n - 2))
+    return true;
+  return false;
+}
+
+// The first stages of exactly `length` moves from s, in move order (of two
+// moves on opposite sides, which commute, only the lower side first), that
+// end the stage and are not redundant; at most `most` of them in `out`.
+// Returns false when it stopped at `most`.
+bool FirstStages(const Problem& p, const Stage& one, const Stage& two, Walker& w, const State& start,
+                 const State& s, int g, int face, int length, std::size_t frame, std::size_t most,
+                 std::vector<Candidate>& out, std::uint64_t& nodes) {
+  ++nodes;
+  if (g == length) {
+    if (!w.Done(s) || Redundant(p, one, two, start, w.path)) return true;
+    if (out.size() >= most) return false;
+    Candidate c;
+    c.frame = frame;
+    c.first = w.path;
+    c.after = s;
+    out.push_back(std::move(c));
+    return true;
+  }
+  for (int m : one.moves) {
+    const int f = FaceOf(m);
+    if (f == face || (face != kNoFace && (face ^ 1) == f && f < face)) continue;
+    State c;
+    p.Apply(s, m, c);
+    const int h = w.Bound(c);
+    if (h < 0 || g + 1 + h > length) continue;
+    w.path.push_back(m);
+    const bool more = FirstStages(p, one, two, w, start, c, g + 1, f, length, frame, most, out, nodes);
+    w.path.pop_back();
+    if (!more) return false;
+  }
+  return true;
+}
+
+// Whether every zone followed by coordinates has them for s.
+bool HasPlaces(const Stage& s, const Followed& followed, const State& state) {
+  for (std::size_t z = 0; z < s.bounds.size(); ++z) {
+    std::uint32_t a = 0, t = 0;
+    if (followed[z] != nullptr && !followed[z]->Of(state, a, t)) return false;
+  }
+  return true;
+}
+
+// The search for a whole line shorter than the first: over every first stage
+// of the candidates, the second stage with the whole length as the bound,
+// the whole length raised by one each round from the least any candidate
+// allows until a line is found or the first line's length is reached. In a
+// round, a candidate's second stage is searched by one thread (the threads
+// take the candidates in order); the line kept is the one of the first
+// candidate in order that has one, so that every thread count gives it.
+// Returns the index of that candidate, or -1, with its second stage in `second`.
+long Shorter(const Problem& p, const Limits& limits, std::vector<Candidate>& cands, int longest, Speedups& speed,
+             double& stageSeconds, std::atomic<bool>& stop, Clock::time_point deadline, std::vector<int>& second,
+             StageReport& report) {
+  const Stage& two = p.stages[1];
+  int low = std::numeric_limits<int>::max();
+  for (const Candidate& c : cands)
+    if (c.bound >= 0) low = std::min(low, static_cast<int>(c.first.size()) + c.bound);
+  int high = 0;  // the longest whole line with a second stage of at most `longest` moves
+  for (const Candidate& c : cands)
+    if (c.bound >= 0) high = std::max(high, static_cast<int>(c.first.size()) + longest);
+  for (int whole = low; whole <= high; ++whole) {
+    const Clock::time_point roundBegan = Clock::now();
+    if (limits.seconds > 0 && roundBegan >= deadline) stop.store(true);
+    if (stop.load()) return -1;
+    std::vector<std::size_t> in;  // the candidates of this round, in order
+    int deepest = 1;
+    for (std::size_t i = 0; i < cands.size(); ++i) {
+      const Candidate& c = cands[i];
+      const int room = whole - static_cast<int>(c.first.size());
+      if (c.bound < 0 || c.bound > room || room > longest) continue;
+      if (room == 0) {  // the second stage is solved already
+        if (StageSolved(two, c.after)) {
+          second.clear();
+          return static_cast<long>(i);
+        }
+        continue;
+      }
+      in.push_back(i);
+      deepest = std::max(deepest, room);
+    }
+    if (in.empty()) continue;
+    speed.Prepare(p, two, cands[in.front()].after, limits, stageSeconds, deadline, roundBegan);
+    report.packed = speed.Packed();
+    Followed followed = speed.followed;
+    for (std::size_t i : in)
+      if (!HasPlaces(two, followed, cands[i].after)) followed = Followed{};
+
+    Shared shared;
+    shared.stop = &stop;
+    shared.deadline = deadline;
+    shared.timed = limits.seconds > 0;
+    shared.path.reserve(static_cast<std::size_t>(deepest) + 1);
+    std::atomic<unsigned> walking{0};
+    auto work = [&] {
+      std::optional<Walker> made;
+      try {
+        made.emplace(p, two, deepest, followed, speed.packings);
+      } catch (const std::bad_alloc&) {
+        return;
+      }
+      ++walking;
+      Walker& w = *made;
+      for (;;) {
+        const std::size_t j = shared.next.fetch_add(1);
+        if (j >= in.size() || j > shared.found.load() || stop.load()) break;
+        const Candidate& c = cands[in[j]];
+        w.Restart(whole - static_cast<int>(c.first.size()));
+        std::int8_t discords[kZonesMax];
+        w.Arranged(c.discords, discords);
+        std::uint32_t places[2 * kFollowedMax] = {};
+        w.Places(c.after, places);
+        if (w.Walk(c.after, places, 0, FaceOf(c.first.empty() ? 0 : c.first.back()), discords, shared, j)) {
+          std::lock_guard<std::mutex> hold(shared.lock);
+          if (j < shared.found.load()) {
+            shared.found.store(j);
+            shared.path = w.path;
+          }
+          break;
+        }
+        if (w.gaveUp() && (stop.load() || shared.found.load() < j)) break;
+      }
+      shared.nodes += w.nodes;
+      shared.children += w.children;
+    };
+    const unsigned count = std::min<std::size_t>(std::max(limits.threads, 1u), in.size());
+    std::vector<std::thread> pool;
+    if (count <= 1) {
+      work();
+    } else {
+      pool.reserve(count);
+      for (unsigned t = 0; t < count; ++t) {
+        try {
+          pool.emplace_back(work);
+        } catch (const std::exception& e) {
+          Note("threads", "only " + std::to_string(t) + " of the " + std::to_string(count) +
+                              " threads asked for could be started (" + e.what() + "); the search goes on with " +
+                              std::to_string(std::max(t, 1u)));
+          break;
+        }
+      }
+      if (pool.empty()) work();
+      for (std::thread& t : pool) t.join();
+    }
+    if (walking.load() == 0)
+      throw ShortOfMemory(io::MemoryLine("the path finder", Walker::Bytes(deepest),
+                                         "for the frames of an iteration of " + std::to_string(deepest) + " moves"));
+    report.nodes += shared.nodes;
+    report.children += shared.children;
+    stageSeconds += std::chrono::duration<double>(Clock::now() - roundBegan).count();
+    if (shared.found.load() != std::numeric_limits<std::size_t>::max() && !stop.load()) {
+      second = shared.path;
+      return static_cast<long>(in[shared.found.load()]);
+    }
+    if (stop.load()) return -1;
+  }
+  return -1;
+}
+
+// The second stage, searched for the shortest whole line: first stages up to
+// limits.effort moves longer than the shortest, in every frame (the first
+// stage found, r's line so far, first of all), each followed by a second
+// stage bounded by the whole length (see Shorter). On success, r's line is
+// the whole line found (mapped back from its frame) and true is returned;
+// otherwise r keeps its first stage.
+bool LookFurther(const Problem& p, const Limits& limits, Result& r, const State& afterFirst, StageReport& report,
+                 std::vector<Speedups>& speedups, std::atomic<bool>& stop, Clock::time_point deadline) {
+  const Stage& one = p.stages[0];
+  const Stage& two = p.stages[1];
+  const Clock::time_point began = Clock::now();
+  std::vector<Candidate> cands;
+  {
+    Candidate c;
+    c.first = r.path;
+    c.after = afterFirst;
+    c.bound = Walker(p, two, 0).StageDiscords(afterFirst, c.discords) ? report.startBound : -1;
+    cands.push_back(std::move(c));
+  }
+  bool whole = true;  // every cell in, so that every frame serves
+  for (std::uint8_t a : p.start) whole &= a != 0;
+  const std::size_t frames = whole ? p.frames.size() : std::min<std::size_t>(p.frames.size(), 1);
+  std::vector<State> starts;
+  std::vector<int> shortest;
+  for (std::size_t f = 0; f < frames; ++f) {
+    starts.push_back(p.frames[f].Relabel(p.start));
+    shortest.push_back(Walker(p, one, 0).Bound(starts.back()));
+  }
+  // Each frame's first stages, by length, on threads of their own.
+  const int slacks = limits.effort + 1;
+  std::vector<std::vector<Candidate>> found(frames * static_cast<std::size_t>(slacks));
+  std::vector<std::uint64_t> nodes(frames, 0);
+  std::atomic<bool> short_{false};  // a thread could not have the memory of its first stages
+  auto enumerate = [&](std::size_t f) {
+   try {
+    if (shortest[f] < 0) return;
+    Walker w(p, one, 0);
+    Walker bound(p, two, 0);
+    for (int slack = 0; slack < slacks; ++slack) {
+      const int length = shortest[f] + slack;
+      if (length > limits.maxLength) continue;
+      std::vector<Candidate>& out = found[f * static_cast<std::size_t>(slacks) + static_cast<std::size_t>(slack)];
+      w.path.clear();
+      FirstStages(p, one, two, w, starts[f], starts[f], 0, kNoFace, length, f, Limits::kFirstStagesEach, out,
+                  nodes[f]);
+      for (Candidate& c : out) c.bound = bound.StageDiscords(c.after, c.discords) ? bound.Bound(c.after) : -1;
+    }
+   } catch (const std::bad_alloc&) {
+    short_.store(true);
+   }
+  };
+  {
+    std::vector<std::thread> pool;
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+      for (std::size_t f; (f = next.fetch_add(1)) < frames;) enumerate(f);
+    };
+    const unsigned count = std::min<std::size_t>(std::max(limits.threads, 1u), frames);
+    for (unsigned t = 1; t < count; ++t) {
+      try {
+        pool.emplace_back(work);
+      } catch (const std::exception&) {
+        break;  // the threads there are take every frame
+      }
+    }
+    work();
+    for (std::thread& t : pool) t.join();
+  }
+  if (short_.load())
+    throw ShortOfMemory(io::MemoryLine("the path finder", Walker::Bytes(limits.maxLength),
+                                       "for the first stages it looks through"));
+  // By the first stage's length beyond the shortest, then frame, then move order.
+  for (int slack = 0; slack < slacks; ++slack)
+    for (std::size_t f = 0; f < frames; ++f)
+      for (Candidate& c : found[f * static_cast<std::size_t>(slacks) + static_cast<std::size_t>(slack)])
+        if (f != 0 || c.first != cands[0].first) cands.push_back(std::move(c));
+  std::uint64_t all = 0;
+  for (std::uint64_t n : nodes) all += n;
+  const std::uint64_t nodesTaken = all;
+  r.firstStages = cands.size();
+  r.stages[0].nodes += nodesTaken;
+  r.stages[0].seconds += std::chrono::duration<double>(Clock::now() - began).count();
+  std::vector<int> second;
+  double stageSeconds = 0;
+  const long chosen = Shorter(p, limits, cands, limits.maxLength, speedups[1], stageSeconds, stop, deadline, second,
+                              report);
+  report.seconds = stageSeconds;
+  if (chosen < 0) return false;
+  const Candidate& c = cands[static_cast<std::size_t>(chosen)];
+  r.frame = c.frame;
+  r.path.clear();
+  for (int m : c.first) r.path.push_back(p.frames[c.frame].back[m]);
+  for (int m : second) r.path.push_back(p.frames[c.frame].back[m]);
+  r.stages[0].length = static_cast<int>(c.first.size());
+  r.stages[0].startBound = shortest[c.frame];
+  report.length = static_cast<int>(second.size());
+  report.startBound = c.bound;
+  return true;
+}
+
 }  // namespace
 
 Result FindPath(const Problem& p, const Limits& limits) {
@@ -707,6 +1101,7 @@ Result FindPath(const Problem& p, const Limits& limits) {
     return r;
   }
 
+  std::vector<Speedups> speedups(p.stages.size());
   for (std::size_t k = 0; k < p.stages.size(); ++k) {
     const Stage& s = p.stages[k];
     StageReport report;
@@ -748,78 +1143,42 @@ Result FindPath(const Problem& p, const Limits& limits) {
     std::vector<int> found;
     bool done = false;
     if (StageSolved(s, state)) done = true;
+    // With effort, the two stages' whole line is searched for at once.
+    const bool further = limits.effort > 0 && p.stages.size() == 2 && k == 1;
+    if (further) {
+      done = LookFurther(p, limits, r, state, report, speedups, stop, deadline);
+      if (done) {
+        r.stages.push_back(report);
+        r.outcome = Outcome::kSolved;
+        return Proved(p, r);
+      }
+    }
     // Zones followed by their coordinates, once the stage has run long
     // enough for their tables' layout to pay: a quarter of a second, and at
     // least twice as long as the layout takes (the next iteration is then
     // likely to take several times that; the layout makes it about a fifth
     // faster), and no more than half the time a time limit leaves.
     // The other large tables are packed on the same terms.
-    std::vector<std::unique_ptr<Coordinates>> coordinates;
-    Followed followed{};
-    bool never[kZonesMax] = {};
-    std::vector<std::unique_ptr<PackedTable>> packs;
-    Packings packings{};
-    bool unpacked[kZonesMax] = {};
-    for (int bound = std::max(h, 1); !done && bound <= limits.maxLength; ++bound) {
+    Speedups& speed = speedups[k];
+    for (int bound = std::max(h, 1); !done && !further && bound <= limits.maxLength; ++bound) {
       const Clock::time_point now = Clock::now();
       const double ran = std::chrono::duration<double>(now - stageBegan).count();
-      double budget = limits.followAfter > 0 ? ran / 2 : 1e30;
-      if (limits.seconds > 0) budget = std::min(budget, std::chrono::duration<double>(deadline - now).count() / 2);
-      for (std::size_t z = 0; ran >= limits.followAfter && z < s.bounds.size(); ++z) {
-        if (never[z] || followed[z] != nullptr || coordinates.size() >= kFollowedMax) continue;
-        auto c = std::make_unique<Coordinates>();
-        Followable made = Followable::kNever;
-        try {
-          made = MakeCoordinates(p, s, *s.bounds[z], limits.threads, budget, kFollowedEntries, *c);
-        } catch (const std::bad_alloc&) {
-          // Without them the zone is read as it is: the same children.
-          Note("follow " + std::to_string(s.bounds[z]->number),
-               "the path finder cannot obtain the memory to follow zone " + std::to_string(s.bounds[z]->number) +
-               " by its coordinates; it reads the zone's table as it is");
-        }
-        std::uint32_t a = 0, t = 0;
-        if (made == Followable::kMade && c->Of(state, a, t)) {
-          followed[z] = c.get();
-          coordinates.push_back(std::move(c));
-        } else if (made != Followable::kLater) {
-          never[z] = true;
-        }
-      }
-      for (std::size_t z = 0; ran >= limits.followAfter && z < s.bounds.size(); ++z) {
-        if (followed[z] != nullptr || packings[z] != nullptr || unpacked[z]) continue;
-        const Zone& zone = *s.bounds[z];
-        if (zone.table.size() < limits.packFrom || !MovesUndone(p, s, zone)) {
-          unpacked[z] = true;
-          continue;
-        }
-        if (static_cast<double>(zone.table.size()) * kPackSeconds / std::max(limits.threads, 1u) > budget) continue;
-        auto packed = std::make_unique<PackedTable>();
-        if (PackZone(zone, limits.threads, *packed)) {
-          packings[z] = packed.get();
-          packs.push_back(std::move(packed));
-        } else {
-          if (packed->refusedBytes() > 0) {
-            Note("pack " + std::to_string(zone.number),
-                 io::MemoryLine("the path finder", packed->refusedBytes(),
-                                "to pack zone " + std::to_string(zone.number) + "'s table") +
-                 "; it reads the table as it is");
-          }
-          unpacked[z] = true;
-        }
-      }
-      report.packed = static_cast<int>(packs.size());
-      for (const auto& c : coordinates) report.packed += !c->packed.empty();
+      speed.Prepare(p, s, state, limits, ran, deadline, now);
+      report.packed = speed.Packed();
       const Iteration it =
-          Iterate(p, s, state, bound, limits, followed, packings, stop, deadline, found, report);
+          Iterate(p, s, state, bound, limits, speed.followed, speed.packings, stop, deadline, found, report);
       if (it == Iteration::kFound) done = true;
       if (it == Iteration::kStopped) break;
     }
-    report.seconds = std::chrono::duration<double>(Clock::now() - stageBegan).count();
+    if (!further) report.seconds = std::chrono::duration<double>(Clock::now() - stageBegan).count();
     if (!done) {
       r.outcome = Outcome::kLimited;
       r.message = stop.load() ? "the time limit stopped stage " + std::to_string(k + 1)
                               : "stage " + std::to_string(k + 1) + " has no path of at most " +
                                     std::to_string(limits.maxLength) + " moves";
+      if (further)
+        r.message += " (searched after " + std::to_string(r.firstStages) + " first stages" +
+                     (stop.load() ? ", before any whole line was found; --first finds one stage by stage" : "") + ")";
       r.stages.push_back(report);
       return Proved(p, r);
     }
@@ -833,6 +1192,7 @@ Result FindPath(const Problem& p, const Limits& limits) {
     }
   }
   r.outcome = Outcome::kSolved;
+  r.firstStages = 1;
   return Proved(p, r);
 }
 

@@ -20,11 +20,13 @@
 #include "concat/all_moves.h"
 #include "concat/concatenate.h"
 #include "config/ein.h"
+#include "emulator/emulator.h"
 #include "emulator/indexer.h"
 #include "path/coordinates.h"
 #include "path/path_finder.h"
 #include "path/path_runs.h"
 #include "solve/atod.h"
+#include "symbols/moves.h"
 #include "testutil.h"
 #include "workout/fault_run.h"
 #include "workout/search_files.h"
@@ -175,7 +177,8 @@ TEST_F(PathTest, CubeStagesAreEachAsShortAsTheirZonesAllowAndKeepTheEarlierZones
         Only(Apply(Solved(20), RandomMoves(rng, zqtest::AllMoves(), 30)), {1, 2, 8, 16, 19, 20});
     TempDir dir;
     MakeSolverFolder(dir, Zones(), {3, state, {"Quad", "Pair"}});
-    const PathRun r = RunPath(dir.path());
+    // --first: each stage as short as it can be, one after the other.
+    const PathRun r = RunPath(dir.path(), {"--first"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     ASSERT_TRUE(r.oneLine) << r.out;
     ASSERT_EQ(r.stages.size(), 2u) << r.err;
@@ -961,4 +964,192 @@ TEST_F(PathTest, AFifoWhereAZoneOrDataFileBelongsIsRefusedWithoutWaiting) {
     EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
     EXPECT_TRUE(fs::is_fifo(dir.file(c.fifo)));
   }
+}
+
+namespace {
+
+const std::vector<int> kPlus = {3, 4, 7, 8, 11, 12, 14, 16, 18};
+
+// The state the line gives, played with the emulator's own move table (the
+// moves the scramble job applies), not the path finder's.
+std::vector<int> Emulated(std::vector<int> state, const std::vector<int>& moves) {
+  zq::ReadMoveTable();
+  for (int m : moves)
+    for (std::size_t L = 0; L < state.size(); ++L)
+      if (state[L] >= 1) state[L] = zq::AECAV(m, state[L], static_cast<int>(L) + 1);
+  return state;
+}
+
+// Random moves, no two in a row on one side.
+std::vector<int> Scramble(std::mt19937& rng, const std::vector<int>& from, int count) {
+  std::vector<int> m;
+  while (static_cast<int>(m.size()) < count) {
+    const int next = from[rng() % from.size()];
+    if (m.empty() || zq::path::FaceOf(next) != zq::path::FaceOf(m.back())) m.push_back(next);
+  }
+  return m;
+}
+
+}  // namespace
+
+// The search past the first line: its line solves the state, is never longer
+// than the first stage-optimal one (--first), is the same at every thread
+// count and at every effort's own setting run after run, and its stages sum
+// to it; a smaller effort never finds a shorter line than a larger one.
+TEST_F(PathTest, TheLineBeyondTheFirstIsNeverLongerAndTheSameAtEveryThreadCount) {
+  std::mt19937 rng(22);
+  struct Case {
+    const char* name;
+    std::vector<int> moves;
+  };
+  const std::vector<Case> cases = {
+      {"any side", Scramble(rng, zqtest::AllMoves(), 8)},
+      {"the quad kept", Scramble(rng, kMinus, 11)},
+      {"the quad kept, then any side", [&] {
+         std::vector<int> m = Scramble(rng, kMinus, 7);
+         for (int x : Scramble(rng, zqtest::AllMoves(), 3)) m.push_back(x);
+         return m;
+       }()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<int> state = Apply(Solved(20), c.moves);
+    TempDir dir;
+    MakeSolverFolder(dir, Zones(), {3, state, kAllZones});
+    const PathRun first = RunPath(dir.path(), {"--first"}, "3");
+    ASSERT_EQ(first.exit_code, 0) << first.err;
+    EXPECT_EQ(Emulated(state, first.moves), Solved(20)) << first.out;
+    std::size_t previous = first.moves.size();
+    for (const char* effort : {"1", "3"}) {
+      SCOPED_TRACE(std::string("effort ") + effort);
+      const PathRun one = RunPath(dir.path(), {"--effort", effort}, "1");
+      ASSERT_EQ(one.exit_code, 0) << one.err;
+      ASSERT_TRUE(one.oneLine) << one.out;
+      EXPECT_EQ(Emulated(state, one.moves), Solved(20)) << one.out;
+      EXPECT_LE(one.moves.size(), previous) << "a larger effort found a longer line";
+      previous = one.moves.size();
+      ASSERT_EQ(one.stages.size(), 2u) << one.err;
+      EXPECT_EQ(one.stages[0].second + one.stages[1].second, static_cast<int>(one.moves.size())) << one.err;
+      EXPECT_NE(one.err.find("first stages tried"), std::string::npos) << one.err;
+      for (const char* threads : {"3", "15"})
+        EXPECT_EQ(RunPath(dir.path(), {"--effort", effort}, threads).out, one.out) << threads;
+    }
+    // The default is one of them.
+    const PathRun plain = RunPath(dir.path(), {}, "2");
+    ASSERT_EQ(plain.exit_code, 0) << plain.err;
+    EXPECT_LE(plain.moves.size(), first.moves.size());
+    EXPECT_EQ(RunPath(dir.path(), {"--effort", std::to_string(zq::path::Limits{}.effort)}, "1").out, plain.out);
+  }
+}
+
+// A state whose block of three edges and a corner sits solved at a corner
+// other than the quad's (only the "+" sides were turned, which keep the
+// block at the corner of the three "-" sides): with the cube turned, the
+// zones solve it as the undoing of its scramble or shorter, where the quad,
+// taken where it is, needs a first stage of its own. The line, turned back,
+// solves the state itself; spoilt, it is refused.
+TEST_F(PathTest, ATurnedCubeSolvesAStateWhoseBlockSitsAtAnotherCorner) {
+  const fs::path home = fs::current_path();
+  struct Back {
+    fs::path to;
+    ~Back() { fs::current_path(to); }
+  } back{home};
+  std::mt19937 rng(23);
+  for (int trial = 0; trial < 2; ++trial) {
+    const std::vector<int> moves = Scramble(rng, kPlus, 9);
+    const std::vector<int> state = Apply(Solved(20), moves);
+    TempDir dir;
+    MakeSolverFolder(dir, Zones(), {3, state, kAllZones});
+    const PathRun r = RunPath(dir.path(), {}, "4");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(Emulated(state, r.moves), Solved(20)) << r.out;
+    EXPECT_LE(r.moves.size(), moves.size()) << r.out;
+    EXPECT_NE(r.err.find("found with the cube turned by attitude"), std::string::npos) << r.err;
+    ASSERT_EQ(r.stages.size(), 2u);
+    EXPECT_EQ(r.stages[0].second, 0) << "the turned quad is solved from the start";
+    const PathRun first = RunPath(dir.path(), {"--first"}, "4");
+    ASSERT_EQ(first.exit_code, 0) << first.err;
+    EXPECT_GT(first.stages.at(0).second, 0) << first.err;
+
+    // In-process: the proof of the turned line, and of the line spoilt.
+    fs::current_path(dir.path());
+    zq::path::Problem p;
+    std::string why;
+    ASSERT_TRUE(zq::path::LoadProblem(p, why)) << why;
+    EXPECT_GT(p.frames.size(), 1u);
+    zq::path::Limits limits;
+    limits.threads = 2;
+    const zq::path::Result found = zq::path::FindPath(p, limits);
+    ASSERT_EQ(found.outcome, zq::path::Outcome::kSolved) << found.message;
+    ASSERT_NE(found.frame, 0u);
+    EXPECT_EQ(found.path, r.moves);
+    EXPECT_EQ(zq::path::ProofFault(p, found), "");
+    zq::path::Result spoilt = found;
+    ASSERT_FALSE(spoilt.path.empty());
+    spoilt.path.back() = zq::NCINV(spoilt.path.back()) == spoilt.path.back() ? 1 : zq::NCINV(spoilt.path.back());
+    EXPECT_NE(zq::path::ProofFault(p, spoilt), "");
+    fs::current_path(home);
+  }
+}
+
+// The frames of a chain whose zones do not hold every cell: only the state
+// as it is.
+TEST_F(PathTest, AChainThatLeavesCellsOutIsSolvedInTheCubeAsItIs) {
+  const fs::path home = fs::current_path();
+  struct Back {
+    fs::path to;
+    ~Back() { fs::current_path(to); }
+  } back{home};
+  const std::vector<int> state = Only(Apply(Solved(20), {3, 7, 11, 1}), {1, 2, 8, 16, 19, 20});
+  TempDir dir;
+  MakeSolverFolder(dir, Zones(), {3, state, {"Quad", "Pair"}});
+  const PathRun r = RunPath(dir.path());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Emulated(state, r.moves), Only(Solved(20), {1, 2, 8, 16, 19, 20})) << r.out;
+  EXPECT_EQ(r.err.find("turned"), std::string::npos) << r.err;
+  fs::current_path(dir.path());
+  zq::path::Problem p;
+  std::string why;
+  ASSERT_TRUE(zq::path::LoadProblem(p, why)) << why;
+  EXPECT_EQ(p.frames.size(), 1u);
+}
+
+// Every valued option is taken as "--name value" or "--name=value"; an
+// option without a value refuses one; --version names the program.
+TEST_F(PathTest, OptionsTakeTheirValueEitherWay) {
+  const std::vector<int> state = Apply(Solved(20), {3, 1, 5, 10, 13, 6});
+  TempDir dir;
+  MakeSolverFolder(dir, Zones(), {3, state, kAllZones});
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string err;  // part of the error stream
+  };
+  const std::vector<Case> cases = {
+      {{"--max-length=2"}, 1, "no path of at most 2 moves"},
+      {{"--max-length", "2"}, 1, "no path of at most 2 moves"},
+      {{"--time-limit=0.000000001"}, 1, "time limit"},
+      {{"--effort=7"}, 2, "--effort takes a whole number from 0 to 6"},
+      {{"--effort", "x"}, 2, "--effort takes"},
+      {{"--effort"}, 2, "--effort takes"},
+      {{"--max-length="}, 2, "--max-length takes"},
+      {{"--first=1"}, 2, "--first takes no value"},
+      {{"--help=x"}, 2, "--help takes no value"},
+      {{"--colour=red"}, 2, "unknown option \"--colour=red\""},
+  };
+  for (const Case& c : cases) {
+    const PathRun r = RunPath(dir.path(), c.args);
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.args[0] << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args[0] << "\n" << r.err;
+  }
+  const PathRun joined = RunPath(dir.path(), {"--effort=1", "--max-length=12"});
+  ASSERT_EQ(joined.exit_code, 0) << joined.err;
+  EXPECT_EQ(joined.out, RunPath(dir.path(), {"--effort", "1", "--max-length", "12"}).out);
+  EXPECT_EQ(RunPath(dir.path(), {"--effort=0"}).out, RunPath(dir.path(), {"--first"}).out);
+  const PathRun version = RunPath(dir.path(), {"--version"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out, "zq-path v1.0\n");
+  const PathRun help = RunPath(dir.path(), {"--help"});
+  for (const char* part : {"--effort N", "--first", "--version", "default 2"})
+    EXPECT_NE(help.out.find(part), std::string::npos) << part;
 }
