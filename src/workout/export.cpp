@@ -911,7 +911,10 @@ void StartStateList() {
 
 void SayMemoryWay() {
   const std::int64_t budget = ExportMemoryBudget();
-  const std::string whose = MemoryBudgetIsSet() ? "ZQ_MEMORY" : "half the available memory";
+  // Where it came from, unless a test or a benchmark set it.
+  const std::string whose = settings.budgetBytes >= 0 ? ""
+                            : MemoryBudgetIsSet()     ? " (ZQ_MEMORY)"
+                                                      : " (half the available memory)";
   const int spilled = Levels.SpilledAt();
   std::string way;
   if (!Found.kept()) {
@@ -925,7 +928,7 @@ void SayMemoryWay() {
   } else {
     return;  // everything was kept in memory
   }
-  io::ErrorLine("the memory budget of " + io::MemorySize(static_cast<std::uint64_t>(budget)) + " (" + whose + ") " + way);
+  io::ErrorLine("the memory budget of " + io::MemorySize(static_cast<std::uint64_t>(budget)) + whose + " " + way);
 }
 
 void KeepFoundTables() {

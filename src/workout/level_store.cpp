@@ -153,16 +153,27 @@ bool ListStore::AddLevel(int L, const LevelStore& levels, const FoundTables& fou
     l.count = LowerBound(k, cut_ + 1);
     l.bytes.resize(static_cast<std::size_t>(l.count * Stride(k)));
   }
-  // Level L's states up to the cut, in index order: counted per part, then
+  // Level L's states up to the cut, in index order: the log's set bits
+  // whose distance is the level's, counted per part of the words, then
   // copied from the level store.
   const unsigned M = team.size();
-  const auto span = static_cast<std::size_t>(cut_);
+  const auto span = static_cast<std::size_t>((cut_ - 1) / kBitsPerWord + 1);
   const auto mark = static_cast<std::uint8_t>(L + 1);
+  const std::int64_t cutAt = cut_;
+  auto each = [&](unsigned m, auto&& visit) {
+    const Share part = ShareOf(span, m, M);
+    for (std::size_t w = part.begin; w < part.end; ++w) {
+      for (std::uint64_t bits = words[w] & ~std::uint64_t{1}; bits != 0; bits &= bits - 1) {
+        const std::int64_t h = static_cast<std::int64_t>(w) * kBitsPerWord + std::countr_zero(bits);
+        if (h > cutAt) return;
+        if (found.distance[static_cast<std::size_t>(h - 1)] == mark) visit(h);
+      }
+    }
+  };
   std::vector<std::int64_t> base(M + 1, 0);
   team.Run([&](unsigned m) {
-    const Share part = ShareOf(span, m, M);
     std::int64_t n = 0;
-    for (std::size_t k = part.begin; k < part.end; ++k) n += found.distance[k] == mark;
+    each(m, [&](std::int64_t) { ++n; });
     base[m + 1] = n;
   });
   for (unsigned m = 0; m < M; ++m) base[m + 1] += base[m];
@@ -179,15 +190,12 @@ bool ListStore::AddLevel(int L, const LevelStore& levels, const FoundTables& fou
   l.count = base[M];
   const std::size_t bytes = static_cast<std::size_t>(L + vtot_);
   team.Run([&](unsigned m) {
-    const Share part = ShareOf(span, m, M);
     std::uint8_t* dst = l.bytes.data() + base[m] * Stride(L);
-    for (std::size_t k = part.begin; k < part.end; ++k) {
-      if (found.distance[k] != mark) continue;
-      const std::uint64_t h = k + 1;
-      for (int b = 0; b < 4; ++b) dst[b] = static_cast<std::uint8_t>(h >> (8 * b));
-      std::memcpy(dst + 4, levels.Record(L, found.record[k]), bytes);
+    each(m, [&](std::int64_t h) {
+      for (int b = 0; b < 4; ++b) dst[b] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(h) >> (8 * b));
+      std::memcpy(dst + 4, levels.Record(L, found.record[static_cast<std::size_t>(h - 1)]), bytes);
       dst += Stride(L);
-    }
+    });
   });
   through_ = L;
   return true;
