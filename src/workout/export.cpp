@@ -48,6 +48,8 @@ constexpr std::int64_t kBlock = 65536;          // records moved per call on the
 // Indices per block of the in-memory passes: each block is made in parallel
 // parts and written while the next one is made.
 constexpr std::int64_t kIndexBlock = std::int64_t{1} << 20;
+// Writes in flight at once when a block of the record table goes to the disk.
+constexpr unsigned kWriters = 4;
 
 // What a test or a benchmark may change about the export.
 struct ExportSettings {
@@ -352,6 +354,8 @@ void FillRrtoSrFromTable(std::int32_t Ut, Team& team, PassBuffers& passBuffers) 
   const int unit = Unit(kOutUnit);
   OpenRrtoSrForWriting(unit, io::Action::Write);
   const int pastCache = OpenPastCache(io::StagedOrFinal(Name(Ein.cRrtoSrBinary)), O_WRONLY);
+  Preallocate(pastCache, nRaccum8 * kRrBytes);
+  Team writers(kWriters);
   AlignedBytes (&buffers)[2] = passBuffers.records;
   PassBar bar{Sfound8};
   std::int64_t pendingFirst = 0, pendingCount = 0;
@@ -360,7 +364,7 @@ void FillRrtoSrFromTable(std::int32_t Ut, Team& team, PassBuffers& passBuffers) 
     if (pendingCount == 0) return;
     const std::span<const std::uint8_t> bytes(buffers[1 - current].data(),
                                               static_cast<std::size_t>(pendingCount * kRrBytes));
-    if (!WritePastCache(pastCache, bytes.data(), bytes.size(), (pendingFirst - 1) * kRrBytes)) {
+    if (!WritePastCacheInParts(writers, pastCache, bytes.data(), bytes.size(), (pendingFirst - 1) * kRrBytes)) {
       io::WriteRecords(unit, pendingFirst, bytes);
     }
     pendingCount = 0;
@@ -763,6 +767,7 @@ bool ListAndDistancesFromTables(std::int32_t Ut, Team& team, PassBuffers& buffer
   };
 
   const int pastCache = OpenPastCache(io::StagedOrFinal(Name(Ein.cRrtoDisBinary)), O_WRONLY);
+  Preallocate(pastCache, nRaccum8);
   auto writeDistances = [&](const Output& o) {
     const std::span<const std::uint8_t> distances(o.distance->data(), static_cast<std::size_t>(o.count));
     if (!WritePastCache(pastCache, distances.data(), distances.size(), o.first - 1)) {

@@ -39,7 +39,7 @@ bool LevelStore::Open(int L, std::int64_t first, std::int64_t bound) {
   // The bound only reserves addresses: the pages written are the ones taken.
   const std::int64_t most = std::min(bound, budget_ / Stride(L));
   const auto bytes = static_cast<std::size_t>(std::max<std::int64_t>(most, 1) * Stride(L));
-  if (l.held || !l.bytes.Allocate(bytes, false)) {
+  if (l.held || !l.bytes.Allocate(bytes)) {
     // Memory the levels cannot have is the same as a share they outgrow:
     // the parents are read back from the search file, which holds them all.
     if (!l.held) {
