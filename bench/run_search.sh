@@ -9,7 +9,8 @@
 # THREADS defaults to every core the process may use (ZQ_THREADS=0); 1 runs
 # only the one-thread search. PROGRAM defaults to build/zq-rc; FOLDER to a new
 # folder under /tmp (a FOLDER given must be new or empty). Each run's files are
-# deleted before the next run starts and at the end, unless KEEP=1.
+# deleted before the next run starts and at the end, unless KEEP=1. ONLY=1
+# runs only the THREADS run.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 usage="usage: bench/run_search.sh [pocket|corners8|edges] [THREADS] [PROGRAM] [FOLDER]"
@@ -94,6 +95,10 @@ run() {
   [ "${KEEP:-0}" = 1 ] || rm -f "$folder"/"$root"-*.bim "$folder"/"$root"-RrAscii.txt
 }
 
+if [ "${ONLY:-0}" = 1 ]; then
+  run "$threads"
+  exit 0
+fi
 run 1
 if [ "$threads" != 1 ]; then
   echo

@@ -7,6 +7,7 @@
 #include "io/io.h"
 #include "io/staging.h"
 #include "launch/launch.h"
+#include "services/memory_budget.h"
 #include "services/threads.h"
 
 namespace {
@@ -32,13 +33,17 @@ constexpr char kUsage[] =
     "Environment:\n"
     "  ZQ_THREADS          threads of the search: unset or 0, every core the\n"
     "                      process may run on; N, that many (1 to 1024)\n"
+    "  ZQ_MEMORY           memory of the search: unset, half the memory available\n"
+    "                      at the start; a size such as 8G, 500M or a number of\n"
+    "                      bytes (less keeps less in memory and reads more back\n"
+    "                      from the files; the files are the same)\n"
     "\n"
     "Exit status: 0 done; 1 stopped on a fault in the configuration, a data file\n"
     "or a zone's files; 2 a file could not be read or written, or a refused\n"
-    "argument or ZQ_THREADS; 3 part of its input was missing: its configuration\n"
-    "could not be read whole (then no job runs and no file is written), or a\n"
-    "zone was missing. Faults are named on standard error, on lines starting\n"
-    "\"zq-rc: \".\n"
+    "argument, ZQ_THREADS or ZQ_MEMORY; 3 part of its input was missing: its\n"
+    "configuration could not be read whole (then no job runs and no file is\n"
+    "written), or a zone was missing. Faults are named on standard error, on\n"
+    "lines starting \"zq-rc: \".\n"
     "\n"
     "The user guide is README.md in the project folder; scripts/run-example\n"
     "runs the shipped examples.\n";
@@ -72,7 +77,7 @@ int main(int argc, char** argv) {
   // A thread count that is not a number is refused before the run starts, so
   // that no file is touched by a run that cannot go the way it was asked to.
   std::string message;
-  if (!zq::CheckThreadSetting(message)) {
+  if (!zq::CheckThreadSetting(message) || !zq::CheckMemorySetting(message)) {
     std::fprintf(stderr, "%s\n", message.c_str());
     return 2;
   }

@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <new>
+
+#include "workout/team.h"
 
 namespace zq {
 
@@ -35,6 +38,24 @@ bool WritePastCache(int fd, const std::uint8_t* src, std::size_t n, std::int64_t
     off += r;
   }
   return true;
+}
+
+bool WritePastCacheInParts(Team& writers, int fd, const std::uint8_t* src, std::size_t n, std::int64_t off) {
+  if (fd < 0 || !Aligned(off) || !Aligned(static_cast<std::int64_t>(n)) ||
+      reinterpret_cast<std::uintptr_t>(src) % kDirectBlock != 0) {
+    return false;
+  }
+  const auto part = static_cast<std::size_t>(BlockUp(static_cast<std::int64_t>(n / writers.size() + 1)));
+  std::atomic<bool> done{true};
+  writers.Run([&](unsigned m) {
+    const std::size_t a = std::min(n, m * part), b = std::min(n, a + part);
+    if (b > a && !WritePastCache(fd, src + a, b - a, off + static_cast<std::int64_t>(a))) done = false;
+  });
+  return done;
+}
+
+void Preallocate(int fd, std::int64_t size) {
+  if (fd >= 0 && size > 0) (void)fallocate(fd, 0, 0, static_cast<off_t>(size));
 }
 
 }  // namespace zq

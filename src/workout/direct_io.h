@@ -50,4 +50,14 @@ int OpenPastCache(const std::string& name, int flags);
 // all three are aligned; true when it was done that way.
 bool WritePastCache(int fd, const std::uint8_t* src, std::size_t n, std::int64_t off);
 
+class Team;
+// The same in aligned parts, one per member of `writers` at once, so that
+// the disk has several writes in flight.
+bool WritePastCacheInParts(Team& writers, int fd, const std::uint8_t* src, std::size_t n, std::int64_t off);
+
+// Gives a file of known size its blocks at once (the file is then `size`
+// long), so that the writes that follow find them allocated. A hint: where
+// the system refuses, the writes allocate them as they go.
+void Preallocate(int fd, std::int64_t size);
+
 }  // namespace zq

@@ -23,8 +23,10 @@
 #include "services/beamer.h"
 #include "services/clock.h"
 #include "services/report.h"
+#include "services/memory_budget.h"
 #include "services/threads.h"
 #include "symbols/symbols.h"
+#include "workout/bitlog.h"
 #include "workout/direct_io.h"
 #include "workout/level_store.h"
 #include "workout/search_state.h"
@@ -46,6 +48,8 @@ constexpr std::int64_t kBlock = 65536;          // records moved per call on the
 // Indices per block of the in-memory passes: each block is made in parallel
 // parts and written while the next one is made.
 constexpr std::int64_t kIndexBlock = std::int64_t{1} << 20;
+// Writes in flight at once when a block of the record table goes to the disk.
+constexpr unsigned kWriters = 4;
 
 // What a test or a benchmark may change about the export.
 struct ExportSettings {
@@ -202,12 +206,10 @@ void ClearRrtoSr(std::int32_t Ut, bool inMemory) {
   FlushUt();
 }
 
-std::int64_t DefaultBudget() {
-  const long pages = sysconf(_SC_PHYS_PAGES);
-  const long pageSize = sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || pageSize <= 0) return 0;
-  return static_cast<std::int64_t>(pages) * pageSize / 4;
-}
+std::int64_t DefaultBudget() { return RunMemoryBudget(); }
+
+// The visited log's words for an index space of R states.
+std::int64_t LogBytes(std::int64_t R) { return (std::max<std::int64_t>(R, 0) / kBitsPerWord + 1) * 8; }
 
 int SlotMoves() { return std::clamp(LastLevel, 0, kMaxMoves); }
 std::int64_t ListedCount() { return std::clamp<std::int64_t>(Sfound8, 0, settings.listLimit); }
@@ -352,6 +354,8 @@ void FillRrtoSrFromTable(std::int32_t Ut, Team& team, PassBuffers& passBuffers) 
   const int unit = Unit(kOutUnit);
   OpenRrtoSrForWriting(unit, io::Action::Write);
   const int pastCache = OpenPastCache(io::StagedOrFinal(Name(Ein.cRrtoSrBinary)), O_WRONLY);
+  Preallocate(pastCache, nRaccum8 * kRrBytes);
+  Team writers(kWriters);
   AlignedBytes (&buffers)[2] = passBuffers.records;
   PassBar bar{Sfound8};
   std::int64_t pendingFirst = 0, pendingCount = 0;
@@ -360,7 +364,7 @@ void FillRrtoSrFromTable(std::int32_t Ut, Team& team, PassBuffers& passBuffers) 
     if (pendingCount == 0) return;
     const std::span<const std::uint8_t> bytes(buffers[1 - current].data(),
                                               static_cast<std::size_t>(pendingCount * kRrBytes));
-    if (!WritePastCache(pastCache, bytes.data(), bytes.size(), (pendingFirst - 1) * kRrBytes)) {
+    if (!WritePastCacheInParts(writers, pastCache, bytes.data(), bytes.size(), (pendingFirst - 1) * kRrBytes)) {
       io::WriteRecords(unit, pendingFirst, bytes);
     }
     pendingCount = 0;
@@ -667,13 +671,13 @@ void AppendListLine(std::string& out, std::int64_t k, const char* slot) {
                       static_cast<unsigned char>(slot[0]), slot + 17);
 }
 
-// The line of index k from record r of level L, held in memory.
-void AppendLevelLine(std::string& out, std::int64_t k, int L, std::int64_t r) {
-  const std::uint8_t* rec = Levels.Record(L, r);
+// The line of index k, record r, from its entry of level L in the state
+// list's store.
+void AppendEntryLine(std::string& out, std::int64_t k, int L, std::int64_t r, const std::uint8_t* entry) {
   char letters[12];
-  Levels.Letters(rec + L, letters);
+  Levels.Letters(entry + 4 + L, letters);
   char moves[kMaxMoves];
-  for (int q = 0; q < L; ++q) moves[q] = CSYMBOL(static_cast<std::int8_t>(rec[q]));
+  for (int q = 0; q < L; ++q) moves[q] = CSYMBOL(static_cast<std::int8_t>(entry[4 + q]));
   AppendStateListLine(out, k, letters, r, L, moves);
 }
 
@@ -695,10 +699,9 @@ constexpr std::size_t kPieceIndices = 256;
 bool ListAndDistancesFromTables(std::int32_t Ut, Team& team, PassBuffers& buffers, int listUnit, int disUnit,
                                 int srUnit) {
   const unsigned M = team.size();
-  // Every found state is listed and every level's records are in memory:
-  // the lines come from there. Otherwise from the line data gathered from
-  // the search file.
-  const bool fromLevels = Levels.Complete(LastLevel) && Sfound8 <= settings.listLimit;
+  // The listed states were kept as the levels were found: the lines come
+  // from there. Otherwise from the line data gathered from the search file.
+  const bool fromLevels = Lists.Complete(LastLevel);
   ListSlots slots;
   if (!fromLevels && !slots.Take(M)) return false;
   struct Output {
@@ -735,16 +738,23 @@ bool ListAndDistancesFromTables(std::int32_t Ut, Team& team, PassBuffers& buffer
     const std::uint8_t* level = Found.distance.data() + (first - 1);
     if (fromLevels) {
       const std::uint32_t* record = rank + (first - 1);
+      // Where each level's entries stand at the first index of the part.
+      std::array<std::int64_t, kMaxLevel + 1> at{};
+      const int last = std::clamp(LastLevel, 0, kMaxLevel);
+      for (int L = 0; L <= last; ++L) at[static_cast<std::size_t>(L)] = Lists.LowerBound(L, first + static_cast<std::int64_t>(begin));
+      const std::int64_t cut = Lists.Cut();
       for (std::size_t j = begin; j < end; ++j) {
-        if (j + kAhead < end && record[j + kAhead] != 0) {
-          const int L = level[j + kAhead] - 1;
-          if (L >= 0 && L <= LastLevel) __builtin_prefetch(Levels.Record(L, record[j + kAhead]));
-        }
         distance[j] = static_cast<std::uint8_t>(level[j] - 1);
+        const std::int64_t k = first + static_cast<std::int64_t>(j);
         const std::int64_t r = record[j];
         const int L = level[j] - 1;
-        if (r == 0 || L < 0 || L > LastLevel) continue;
-        AppendLevelLine(text, first + static_cast<std::int64_t>(j), L, r);
+        if (r == 0 || L < 0 || L > last || k > cut) continue;
+        std::int64_t& e = at[static_cast<std::size_t>(L)];
+        if (e >= Lists.Count(L)) continue;
+        const std::uint8_t* entry = Lists.Entry(L, e);
+        if (ListStore::IndexOf(entry) != k) continue;
+        ++e;
+        AppendEntryLine(text, k, L, r, entry);
       }
       return;
     }
@@ -757,6 +767,7 @@ bool ListAndDistancesFromTables(std::int32_t Ut, Team& team, PassBuffers& buffer
   };
 
   const int pastCache = OpenPastCache(io::StagedOrFinal(Name(Ein.cRrtoDisBinary)), O_WRONLY);
+  Preallocate(pastCache, nRaccum8);
   auto writeDistances = [&](const Output& o) {
     const std::span<const std::uint8_t> distances(o.distance->data(), static_cast<std::size_t>(o.count));
     if (!WritePastCache(pastCache, distances.data(), distances.size(), o.first - 1)) {
@@ -886,17 +897,51 @@ void TouchPages(Team& team, BigArray<T>& table) {
 
 namespace {
 // The most the state list's line data can take.
-std::int64_t ListShare() { return std::min<std::int64_t>(settings.listLimit, nRaccum8) * (1 + 12 + 4 + kMaxMoves); }
+std::int64_t ListShare() {
+  return std::min<std::int64_t>(settings.listLimit, std::max<std::int64_t>(nRaccum8, 0)) * (4 + kMaxMoves + 20);
+}
 }  // namespace
 
 std::int64_t StateListShare() { return Found.kept() ? ListShare() : 0; }
+
+std::int64_t FrontierShare() {
+  const std::int64_t tables = Found.kept() ? nRaccum8 * 5 + ListShare() : 0;
+  return std::max<std::int64_t>(0, ExportMemoryBudget() - LogBytes(nRaccum8) - tables);
+}
+
+void StartStateList() {
+  Lists.Release();
+  if (Found.kept()) Lists.Start(settings.listLimit, Copies.Vtot, nRaccum8);
+}
+
+void SayMemoryWay() {
+  const std::int64_t budget = ExportMemoryBudget();
+  // Where it came from, unless a test or a benchmark set it.
+  const std::string whose = settings.budgetBytes >= 0 ? ""
+                            : MemoryBudgetIsSet()     ? " (ZQ_MEMORY)"
+                                                      : " (half the available memory)";
+  const int spilled = Levels.SpilledAt();
+  std::string way;
+  if (!Found.kept()) {
+    way = "is below the " + io::MemorySize(static_cast<std::uint64_t>(LogBytes(nRaccum8) + nRaccum8 * 5 + ListShare())) +
+          " of the index tables and the state list: the export goes record by record through the files";
+    if (spilled >= 0) way += ", and the search reads its parents back from the search file from level " + std::to_string(spilled) + " on";
+  } else if (spilled >= 0) {
+    way = "cannot hold level " + std::to_string(spilled) +
+          "'s records: the search reads its parents back from the search file from there on, and the export the"
+          " state list's records";
+  } else {
+    return;  // everything was kept in memory
+  }
+  io::ErrorLine("the memory budget of " + io::MemorySize(static_cast<std::uint64_t>(budget)) + whose + " " + way);
+}
 
 void KeepFoundTables() {
   Found.Release();
   // The list's share is not known yet: the tables alone must fit, with
   // room for the most lines a list can have.
   const std::int64_t lines = ListShare();
-  if (nRaccum8 < 1 || nRaccum8 > 0x7FFFFFFF || nRaccum8 * 5 + lines > ExportMemoryBudget()) return;
+  if (nRaccum8 < 1 || nRaccum8 > 0x7FFFFFFF || LogBytes(nRaccum8) + nRaccum8 * 5 + lines > ExportMemoryBudget()) return;
   const auto size = static_cast<std::size_t>(nRaccum8);
   if (!Found.record.Allocate(size) || !Found.distance.Allocate(size)) {
     Found.Release();
@@ -951,6 +996,7 @@ void ExportResults(std::int32_t Ut_) {
   }
   Found.Release();
   Levels.Release();
+  Lists.Release();
   // Every file is whole: into place, the record that names the others last.
   const std::string sums = WriteResultSums();
   io::CommitStaged({Name(Ein.cSrBinary), Name(Ein.cRrtoSrBinary), Name(Ein.cRrAsciiOut), Name(Ein.cRrtoDisBinary),

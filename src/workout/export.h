@@ -18,18 +18,31 @@ void ExportResults(std::int32_t Ut);
 // as it stores its states and the export never reads them back.
 void KeepFoundTables();
 
-// The passes over the index space keep two tables in memory (index to record,
-// index to distance: 5 bytes per index) and the state list's line data (at
-// most 47 bytes per listed state) when they fit in this many bytes;
-// otherwise they go record by record through the files. The default is a
-// quarter of the machine's memory. For tests and benchmarks.
+// The memory budget of the search and its export. The passes over the index
+// space keep two tables in memory (index to record, index to distance: 5
+// bytes per index) and the state list's states (at most 54 bytes per listed
+// state) when they fit in it beside the visited log; otherwise they go
+// record by record through the files. The default is the run's budget
+// (ZQ_MEMORY, or half the available memory). For tests and benchmarks.
 void SetExportMemoryBudget(std::int64_t bytes);
 std::int64_t ExportMemoryBudget();
 
-// The share of the export's budget kept for the state list's line data (0
-// when the index tables are not kept): what the search may hold of its
-// levels' records for the export to make the list from.
+// The share of the budget kept for the state list's states (0 when the index
+// tables are not kept).
 std::int64_t StateListShare();
+
+// What is left of the budget for the frontier of the search (the level being
+// expanded and its children, in short form), once the visited log, the index
+// tables and the state list's share are counted.
+std::int64_t FrontierShare();
+
+// Called once the index tables are settled: the state list's states are
+// gathered as the levels are found when the tables are kept.
+void StartStateList();
+
+// One line on the error stream when the budget made the search or the export
+// read back what it wrote (nothing when everything was kept in memory).
+void SayMemoryWay();
 
 // One line of the state list, as "(i11,1x,a12,1x,i11,1x,i2,1x,:,22(1x,a1))"
 // writes index k, the first 12 letters, record r, the move count and the

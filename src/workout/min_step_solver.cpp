@@ -32,6 +32,7 @@
 #include "workout/export.h"
 #include "workout/parallel_level.h"
 #include "workout/search_state.h"
+#include "workout/team.h"
 
 namespace zq {
 
@@ -211,7 +212,7 @@ void PlantSeed(std::int32_t Ut) {
   std::int32_t flag = 0;
   BitLog(1, run.Srseed.H8, flag, 0);
   KeepFoundTables();
-  Levels.Release();  // the team takes the levels into memory once it starts
+  StartStateList();
   if (Found.kept()) Found.Note(run.Srseed.H8, 1, 0);
   if (io::Traces(Ut)) io::WriteList(Ut);
   PrintSRrec(run.Srseed, Ut, "MinStepSolver @L153: Srseed%", 28);
@@ -248,6 +249,16 @@ void OpenSearchFile(std::int32_t Ut, double& levelRate, double& runRate) {
   std::array<std::uint8_t, kSrBytes> bytes{};
   PackSr(run.Srseed, bytes.data());
   io::WriteRecord(unit, 1, bytes);
+  // The seed is level 0 of the frontier.
+  std::array<char, 32> letters{};
+  for (int a = 0; a < 32; ++a) letters[static_cast<std::size_t>(a)] = ASYMBOL(a <= 24 ? a : -1);
+  const std::int32_t Vtot = std::clamp(Copies.Vtot, 0, 20);
+  Levels.Start(Vtot, bytes.data(), letters.data(), FrontierShare());
+  if (Levels.Open(0, 1, 1)) {
+    std::uint8_t* slot = Levels.Slot(0, 1);
+    for (int i = 1; i <= Vtot; ++i) slot[i - 1] = static_cast<std::uint8_t>(run.Srseed.VA[i]);
+    Levels.Grow(0, 1);
+  }
 
   run.SRin = SrRecord{};
   for (int p = -1; p <= kMaxLevel; ++p) RSECS0010[p] = {};
@@ -307,10 +318,12 @@ struct ParentReader {
   }
 };
 
-// New records, appended to the search file a block at a time.
+// New records, appended to the search file a block at a time, and kept in
+// the frontier while it keeps them (`keep`).
 struct NewRecords {
   int unit;
   std::vector<std::uint8_t>& block;
+  bool keep = false;
   std::int64_t pending = 0;  // records in the block, not yet written
   std::int64_t first = 0;    // record number of the first of them
 
@@ -318,6 +331,13 @@ struct NewRecords {
     ++Sfound8;
     child.nS8 = Sfound8;
     if (Found.kept()) Found.Note(child.H8, child.nS8, child.Mused);
+    const int L = child.Mused;
+    keep = keep && Levels.Grow(L, Sfound8);
+    if (keep) {
+      std::uint8_t* slot = Levels.Slot(L, Sfound8);
+      for (int q = 1; q <= L; ++q) slot[q - 1] = static_cast<std::uint8_t>(child.MC[q]);
+      for (int n = 1; n <= child.Vtot; ++n) slot[L + n - 1] = static_cast<std::uint8_t>(child.VA[n]);
+    }
     if (pending == 0) first = Sfound8;
     PackSr(child, block.data() + pending * kSrBytes);
     if (++pending == kRecordBlock) Flush();
@@ -366,7 +386,9 @@ void ExpandLevel(std::int32_t Ut, std::int32_t L, std::int64_t from, std::vector
   const std::int32_t Ctot = std::clamp(Copies.Ctot, 0, kMaxChildren);
   const LevelBar bar{level.n1st, level.count, level.count > 80 ? level.count / 80 : 0};
   ParentReader reader{unit, from, level.nLast, parents};
-  NewRecords out{unit, news};
+  // A level begun by the team is no longer kept: its first children are not in memory.
+  const std::int64_t bound = std::min(nRaccum8 - Sfound8, level.count * Ctot);
+  NewRecords out{unit, news, from == level.n1st && Levels.Open(L + 1, Sfound8 + 1, bound)};
 
   // While the two ways are compared, or when the long way is in force.
   std::array<SrRecord, kMaxChildren> children{};
@@ -412,14 +434,13 @@ void ExpandLevel(std::int32_t Ut, std::int32_t L, std::int64_t from, std::vector
 
 // The level loop's team on as many of `threads` threads as memory allows,
 // fewer (down to one, then `threads` is 1 and there is no team) where the
-// buffers or the threads of more cannot be had. `holdLevels` as for
-// ParallelLevels.
-std::unique_ptr<ParallelLevels> StartTeam(unsigned& threads, bool holdLevels) {
+// buffers or the threads of more cannot be had.
+std::unique_ptr<ParallelLevels> StartTeam(unsigned& threads) {
   while (threads > 1) {
     std::string why;
     try {
       return std::make_unique<ParallelLevels>(threads, run.tables, nRaccum8, Found,
-                                              io::StagedOrFinal(Trim(Ein.cSrBinary)), holdLevels);
+                                              io::StagedOrFinal(Trim(Ein.cSrBinary)));
     } catch (const std::bad_alloc&) {
       why = "its buffers";
     } catch (const std::system_error& e) {
@@ -459,7 +480,7 @@ void ExpandOnTeam(std::int32_t Ut, std::int32_t L, std::unique_ptr<ParallelLevel
                   std::to_string(L) + "'s parents from record " + std::to_string(from) + " on; it continues " +
                   (fewer > 1 ? "on " + std::to_string(fewer) + " threads" : "on one thread"));
     threads = fewer;
-    if (threads > 1) team = StartTeam(threads, false);
+    if (threads > 1) team = StartTeam(threads);
   }
   io::Open(io::JobUnit(kSrUnit), io::StagedOrFinal(Trim(Ein.cSrBinary)),
            {io::Status::Old, io::Access::Direct, io::Action::ReadWrite, kSrBytes});
@@ -493,7 +514,10 @@ void LevelLoop(std::int32_t Ut, std::int32_t Mmax, double& levelRate, double& ru
   std::unique_ptr<ParallelLevels> team;
   bool teamStarted = false;
   std::int32_t L = 0;
+  Team listTeam(threads);
   for (;;) {
+    // Level L is whole: the state list takes its states while it is in memory.
+    Lists.AddLevel(L, Levels, Found, BitLogWords(), listTeam);
     double dSec = 0.0;
     RunSec(1, dSec, 0);
     RSECS0010[L].run = dSec;
@@ -528,7 +552,7 @@ void LevelLoop(std::int32_t Ut, std::int32_t Mmax, double& levelRate, double& ru
       // the levels are done (or the team gives way to this thread).
       teamStarted = true;
       io::Close(io::JobUnit(kSrUnit));
-      team = StartTeam(threads, true);
+      team = StartTeam(threads);
       if (!team) {
         io::Open(io::JobUnit(kSrUnit), io::StagedOrFinal(Trim(Ein.cSrBinary)),
                  {io::Status::Old, io::Access::Direct, io::Action::ReadWrite, kSrBytes});
@@ -596,6 +620,7 @@ void MinStepSolver(std::int32_t& Ut_) {
   OpenSearchFile(Ut_, levelRate, runRate);
   LevelLoop(Ut_, Mmax, levelRate, runRate);
   CloseSearch(Ut_);
+  SayMemoryWay();
   ExportResults(Ut_);
 }
 

@@ -67,9 +67,8 @@ std::string WriteAll(int fd, const std::uint8_t* src, std::size_t len, std::int6
 }  // namespace
 
 ParallelLevels::ParallelLevels(unsigned threads, const ExpansionTables& tables, std::int64_t indexSpace,
-                               FoundTables& found, const std::string& name, bool holdLevels)
-    : team_(threads), writers_(kWriters), t_(tables), R_(indexSpace), found_(found), members_(team_.size()), name_(name),
-      started_(!holdLevels) {
+                               FoundTables& found, const std::string& name)
+    : team_(threads), writers_(kWriters), t_(tables), R_(indexSpace), found_(found), members_(team_.size()), name_(name) {
   // Read through the cache: the members fill it side by side, and the
   // export finds the records there.
   readFd_ = open(name_.c_str(), O_RDONLY | O_CLOEXEC);
@@ -290,55 +289,12 @@ bool ParallelLevels::ReadParents(ParentBlock& block, std::int64_t first, std::in
   return true;
 }
 
-void ParallelLevels::HoldEarlierLevels(std::int32_t L) {
-  // The seed is record 1; the levels so far were written by the one-thread
-  // loop and are small (the team starts after a thousand parents or so).
-  std::uint8_t seed[kSrBytes];
-  if (pread(readFd_, seed, kSrBytes, 0) != kSrBytes) {
-    io::Abort("read failed on " + name_ + ": its records cannot be read back", 2);
-  }
-  // Only where every level can fit: an index space larger than the share
-  // holds at states of one move (cells + 1 bytes) would, as large searches
-  // do, outgrow it part-way, and the export would read back from the disk
-  // the records its parents skipped the cache for.
-  const std::int64_t share = StateListShare();
-  if (R_ > share / (t_.Vtot + 1)) return;
-  Levels.Start(t_.Vtot, seed, t_.letter, share);
-  std::vector<std::uint8_t> records;
-  for (std::int32_t k = 0; k <= L; ++k) {
-    const LevelRow& row = NSEQS[k];
-    if (!Levels.Open(k, row.n1st, row.count)) return;
-    records.resize(static_cast<std::size_t>(row.count * kSrBytes));
-    if (!ReadAll(readFd_, records.data(), records.size(), (row.n1st - 1) * kSrBytes)) {
-      io::Abort("read failed on " + name_ + ": its records cannot be read back", 2);
-    }
-    for (std::int64_t j = 0; j < row.count; ++j) {
-      const std::uint8_t* rec = records.data() + j * kSrBytes;
-      std::uint8_t* slot = Levels.Slot(k, row.n1st + j);
-      std::memcpy(slot, rec + sr_bytes::kMC + 1, static_cast<std::size_t>(k));
-      std::memcpy(slot + k, rec + sr_bytes::kVA + 1, static_cast<std::size_t>(t_.Vtot));
-    }
-    if (!Levels.Grow(k, row.nLast)) return;
-  }
-}
-
 ParallelLevels::Outcome ParallelLevels::Expand(std::int32_t L, const LevelRow& level, std::int64_t from,
                                                const std::function<void(std::int64_t, std::int64_t)>& progress) {
   const int Ctot = t_.Ctot;
   const unsigned M = members_;
   std::uint64_t* const words = BitLogWords();
 
-  if (!started_) {
-    try {
-      HoldEarlierLevels(L);
-    } catch (const std::bad_alloc&) {
-      // Without room to read them in, the levels are read from the file.
-      io::ErrorLine("the search cannot obtain the memory to keep its levels' records; it reads them back from the"
-                    " search file");
-      Levels.Release();
-    }
-    started_ = true;
-  }
   // The parents from memory where their level is held, else from the file;
   // the children kept in memory while their level fits.
   const bool held = Levels.Held(L);

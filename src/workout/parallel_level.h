@@ -52,12 +52,12 @@ class ParallelLevels {
   // The search file is `name`, closed by its unit for as long as this lives
   // (it reads and writes the file through descriptors of its own).
   // `indexSpace` is nRaccum8: a child outside 1..indexSpace stops the batch.
-  // `holdLevels`: the levels so far may be taken into the level store (a
-  // team that takes over part-way through a level reads them from the file).
+  // The parents come from the level store where it holds their level, and
+  // the children go into it while it keeps them.
   // Throws std::bad_alloc or std::system_error when its buffers or its
   // threads cannot be had.
   ParallelLevels(unsigned threads, const ExpansionTables& tables, std::int64_t indexSpace, FoundTables& found,
-                 const std::string& name, bool holdLevels = true);
+                 const std::string& name);
   ~ParallelLevels();
   ParallelLevels(const ParallelLevels&) = delete;
   ParallelLevels& operator=(const ParallelLevels&) = delete;
@@ -127,8 +127,6 @@ class ParallelLevels {
   void GiveBack(std::unique_ptr<Bytes> b);
   // Clears the bits the settling of a batch of `count` parents set.
   void Unsettle(std::int64_t count, int Ctot, std::uint64_t* words);
-  // Takes levels 0..L, written before the team started, into the level store.
-  void HoldEarlierLevels(std::int32_t L);
 
   Team team_;
   Team writers_;  // the writer thread's, for the parts of a batch
@@ -159,7 +157,6 @@ class ParallelLevels {
   std::unique_ptr<std::uint32_t[]> slots_;     // per (parent, move): its index when it won, else 0
   std::vector<ParentBlock> parents_;           // per member
   std::vector<std::int64_t> base_;             // per member + 1: where its winners are numbered from
-  bool started_ = false;                       // the level store has the levels before the team's first
 
   // The writer: batches queued in order, buffers handed back for reuse.
   std::mutex mutex_;
