@@ -623,21 +623,6 @@ Iteration Iterate(const Problem& p, const Stage& s, const State& start, int boun
   return stop.load() ? Iteration::kStopped : Iteration::kNone;
 }
 
-}  // namespace
-
-void Note(std::string_view kind, const std::string& text) {
-  // Said once each: a shortage that lasts would say it at every iteration.
-  static std::mutex lock;
-  static std::set<std::string, std::less<>> said;
-  std::lock_guard<std::mutex> hold(lock);
-  if (said.count(kind) != 0) return;
-  try {
-    said.emplace(kind);
-  } catch (const std::bad_alloc&) {
-  }
-  std::fprintf(stderr, "zq-path: %s\n", text.c_str());
-}
-
 // Whether the stage's moves can bring the cell of home location L from
 // attitude a back to attitude 1 (the cell's attitudes form a small graph).
 bool CanSolve(const Problem& p, const Stage& s, int L, int a) {
@@ -681,8 +666,6 @@ std::string MaskNeverPasses(const Problem& p, const Stage& s, const State& state
     if (std::string why = check(z); !why.empty()) return why;
   return "";
 }
-
-namespace {
 
 // Packs a zone's table, in groups where it can (packed.h). Where the zone's
 // search reached all it could, every state the stage reaches has a distance;
