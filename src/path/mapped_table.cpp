@@ -76,7 +76,7 @@ void MappedTable::Copy(std::int8_t* to) {
 
 bool MappedTable::Map(const std::string& name, std::string& why) {
   // Not waiting at the open: a FIFO opened for reading waits for a writer.
-  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = ::open(io::InFileFolder(name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     why = "cannot be opened: " + std::string(std::strerror(errno));
     return false;

@@ -26,7 +26,8 @@ class MappedTable {
   MappedTable(const MappedTable&) = delete;
   MappedTable& operator=(const MappedTable&) = delete;
   ~MappedTable();
-  // False, with the reason in `why`, when the file cannot be mapped.
+  // False, with the reason in `why`, when the file cannot be mapped. A
+  // relative name is taken in io's file folder.
   bool Map(const std::string& name, std::string& why);
   // Starts the thread that makes the copy, for a table of at least
   // kCopiedBytes; without memory or a thread for it, the mapping stays.

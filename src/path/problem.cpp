@@ -1,4 +1,4 @@
-// Reading the solver's working folder: its configuration, the data files and
+// Reading a solver's working folder: its configuration, the data files and
 // the zones, checked as the solver checks them.
 #include <algorithm>
 #include <cstdint>
@@ -335,7 +335,13 @@ void MakeFrames(Problem& p) {
   }
 }
 
-bool LoadProblem(Problem& p, std::string& why) {
+bool LoadProblem(Problem& p, const std::string& folder, std::string& why) {
+  // Every file is read in `folder`, by the names the files give each other.
+  struct InFolder {
+    std::string was = io::FileFolder();
+    explicit InFolder(const std::string& to) { io::SetFileFolder(to == "." ? std::string() : to); }
+    ~InFolder() { io::SetFileFolder(was); }
+  } in(folder);
   if (!ReadConfiguration(why)) return false;
   const std::string fault = ConfigurationFault(Ein, 4);
   if (!fault.empty()) {

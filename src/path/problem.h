@@ -58,9 +58,10 @@ struct Problem {
 };
 
 // Reads "ZQ3.ini", the namelist it names, the indexer's and the move algebra's
-// data files and every configured zone, in the working folder. False, with one
-// line saying why in `why`, for input that cannot be used.
-bool LoadProblem(Problem& p, std::string& why);
+// data files and every configured zone, in `folder` (a solver's working
+// folder; "." the working folder itself). False, with one line saying why in
+// `why`, for input that cannot be used.
+bool LoadProblem(Problem& p, const std::string& folder, std::string& why);
 
 // The frames of a loaded problem (problem.cpp): the state as it is, and,
 // where the zones hold every cell of a whole 3x3x3 and there is more than
