@@ -41,7 +41,7 @@ using zqtest::SearchSetup;
 using zqtest::SolverSetup;
 using zqtest::TempDir;
 
-const std::vector<int> kMinus = {1, 2, 5, 6, 9, 10, 13, 15, 17};
+const std::vector<int> kMinus = zqtest::PocketMoves();
 
 // The zones, each written once by a search of the built program:
 //   Pocket  the whole 2x2x2 (corners 1..7, the "-" side moves);
