@@ -63,7 +63,7 @@ std::vector<int> List(const char* text) {
 }
 
 int main(int argc, char** argv) {
-  if (argc < 2 || chdir(argv[1]) != 0) {
+  if (argc < 2) {
     std::fprintf(stderr, "usage: bench_path FOLDER [COUNT] [THREADS] [EFFORTS] [SEED]\n");
     return 2;
   }
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
   const auto began = std::chrono::steady_clock::now();
   zq::path::Problem p;
   std::string why;
-  if (!zq::path::LoadProblem(p, why)) {
+  if (!zq::path::LoadProblem(p, argv[1], why)) {
     std::fprintf(stderr, "bench_path: %s\n", why.c_str());
     return 2;
   }

@@ -1,5 +1,6 @@
 // Small helpers shared by the test programs: fresh working folders, the data
-// files, and running the built program as a user would.
+// files, running the built program as a user would and the thread count
+// (ZQ_THREADS) it runs with.
 #pragma once
 
 #include <sys/resource.h>
@@ -134,6 +135,31 @@ inline RunResult RunProgram(const fs::path& dir, const std::string& input = "",
   fs::remove(err_file, ec);
   return r;
 }
+
+// ZQ_THREADS as given for the runs started while it lives ("" unsets it),
+// then as it was.
+class ThreadSetting {
+ public:
+  explicit ThreadSetting(const std::string& threads) {
+    if (const char* old = std::getenv("ZQ_THREADS")) old_ = old, had_ = true;
+    if (threads.empty())
+      unsetenv("ZQ_THREADS");
+    else
+      setenv("ZQ_THREADS", threads.c_str(), 1);
+  }
+  ~ThreadSetting() {
+    if (had_)
+      setenv("ZQ_THREADS", old_.c_str(), 1);
+    else
+      unsetenv("ZQ_THREADS");
+  }
+  ThreadSetting(const ThreadSetting&) = delete;
+  ThreadSetting& operator=(const ThreadSetting&) = delete;
+
+ private:
+  std::string old_;
+  bool had_ = false;
+};
 
 // Splits text into lines (without their line ends).
 inline std::vector<std::string> Lines(const std::string& text) {

@@ -37,7 +37,7 @@ std::string_view KindOf(mode_t mode) {
 int OpenRegular(const std::string& path, struct stat& info, std::string& err) {
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    fd = ::open(InFileFolder(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     err = SystemError(errno);
@@ -223,7 +223,7 @@ bool ReadSumsFile(const std::string& path, SumsList& out, bool& absent, std::str
   out = SumsList{};
   absent = false;
   struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0 && errno == ENOENT) {
+  if (::lstat(InFileFolder(path).c_str(), &info) != 0 && errno == ENOENT) {
     absent = true;
     return false;
   }

@@ -116,6 +116,15 @@ bool IsOpen(int unit);
 // The name the unit was opened on ("" for the console or a closed unit).
 std::string UnitName(int unit);
 bool Exists(std::string_view name);
+// The folder that relative file names are taken in, by Open, Exists and the
+// checksum readers, for a run that reads the files of a folder other than
+// its working folder; "" (as at the start): the working folder. A name that
+// begins with '/' is taken as it is. The names said in messages stay those
+// given. Set it only while no other thread opens files.
+void SetFileFolder(std::string_view folder);
+const std::string& FileFolder();
+// `name` as the system is given it: in the file folder, when it is relative.
+std::string InFileFolder(std::string_view name);
 
 // The report keeps a channel of its own whatever its number: once the report is
 // registered on a number, a job that opens its own file on that same number gets

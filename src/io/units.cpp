@@ -219,15 +219,16 @@ bool Open(int unit, std::string_view name_in, const OpenSpec& how, IoStatus* st)
     if (how.status != Status::Old) flags |= O_CREAT;
   }
 
+  const std::string path = InFileFolder(name);
   int fd;
   do {
-    fd = ::open(name.c_str(), flags, 0666);
+    fd = ::open(path.c_str(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
   bool readable = how.action != Action::Write || direct;
   if (fd < 0 && direct && how.action == Action::Write && errno == EACCES) {
     flags = (flags & ~O_RDWR) | O_WRONLY;  // a file we may write but not read
     do {
-      fd = ::open(name.c_str(), flags, 0666);
+      fd = ::open(path.c_str(), flags, 0666);
     } while (fd < 0 && errno == EINTR);
     readable = false;
   }
@@ -295,7 +296,23 @@ bool Exists(std::string_view name_in) {
   const std::string name(TrimName(name_in));
   if (name.empty() || name.find('\0') != std::string::npos) return false;
   struct stat sb {};
-  return ::stat(name.c_str(), &sb) == 0 && !S_ISDIR(sb.st_mode);
+  return ::stat(InFileFolder(name).c_str(), &sb) == 0 && !S_ISDIR(sb.st_mode);
+}
+
+namespace {
+std::string gFileFolder;
+}  // namespace
+
+void SetFileFolder(std::string_view folder) { gFileFolder.assign(folder); }
+
+const std::string& FileFolder() { return gFileFolder; }
+
+std::string InFileFolder(std::string_view name) {
+  if (gFileFolder.empty() || name.empty() || name.front() == '/') return std::string(name);
+  std::string path = gFileFolder;
+  if (path.back() != '/') path += '/';
+  path += name;
+  return path;
 }
 
 void SetReportUnit(int unit) { Reg().report = unit; }

@@ -63,30 +63,26 @@ constexpr char kUsage[] =
     "Exit status: 0 solved; 1 a limit stopped it; 2 bad input, a state no moves\n"
     "reach, or a line that does not solve (the zone whose table misled it named).\n";
 
-// Set once the run has its answer: an ending before that (a data file that
-// stops the run on the way in) is bad input, whatever status it asked for.
-bool gAnswered = false;
-int gOut = -1;  // the original standard output: only the answer goes there
-
-void EndAsBadInput() {
-  if (!gAnswered) {
-    std::fflush(stderr);
-    ::_exit(2);
-  }
+// Until the run has its answer, an ending of the program's own routines (a
+// data file that stops the run on the way in) is bad input, whatever status
+// it asked for: the same line, exit status 2. Once it has its answer, the
+// routine is taken away.
+void EndAsBadInput(int exit_code, std::string_view line) {
+  if (exit_code == 2) return;
+  zq::io::SetStopRoutine(nullptr);
+  zq::io::Abort(line, 2);
 }
 
 void Say(const std::string& text) { std::fprintf(stderr, "zq-path: %s\n", text.c_str()); }
 
 [[noreturn]] void Refuse(const std::string& text) {
   Say(text);
-  gAnswered = true;
   std::exit(2);
 }
 
 // Memory that cannot be had ends the run with one line that names it.
 [[noreturn]] void ShortOf(const std::string& line) {
   Say(line);
-  gAnswered = true;
   std::fflush(stderr);
   ::_exit(2);  // the table copies' threads may still run
 }
@@ -108,7 +104,9 @@ bool Seconds(const char* text, double& value) {
   return end != text && *end == '\0' && errno == 0 && value > 0 && value <= 1e7;
 }
 
-void PrintLine(const std::vector<int>& path) {
+// Writes the line on `out`, the original standard output: only the answer
+// goes there.
+void PrintLine(int out, const std::vector<int>& path) {
   std::string line;
   for (std::size_t k = 0; k < path.size(); ++k) {
     if (k > 0) line += ' ';
@@ -117,7 +115,7 @@ void PrintLine(const std::vector<int>& path) {
   line += '\n';
   std::size_t done = 0;
   while (done < line.size()) {
-    const ssize_t n = ::write(gOut, line.data() + done, line.size() - done);
+    const ssize_t n = ::write(out, line.data() + done, line.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       Say(std::string("cannot write the answer: ") + std::strerror(errno));
@@ -131,7 +129,7 @@ void PrintLine(const std::vector<int>& path) {
 
 int main(int argc, char** argv) {
   zq::io::SetProgramName("zq-path");
-  std::atexit(EndAsBadInput);
+  zq::io::SetStopRoutine(EndAsBadInput);
   // A failure no routine catches, on any thread, ends with one line, exit 2.
   zq::io::InstallLastResort();
   zq::path::Limits limits;
@@ -158,12 +156,10 @@ int main(int argc, char** argv) {
     if (arg == "--help" || arg == "-h") {
       flag();
       std::fputs(kUsage, stdout);
-      gAnswered = true;
       return 0;
     } else if (arg == "--version") {
       flag();
       std::printf("zq-path %s\n", kVersion);
-      gAnswered = true;
       return 0;
     } else if (arg == "--max-length") {
       const std::optional<std::string> v = value();
@@ -187,7 +183,6 @@ int main(int argc, char** argv) {
   std::string message;
   if (!zq::CheckThreadSetting(message)) {
     std::fprintf(stderr, "%s\n", message.c_str());
-    gAnswered = true;
     return 2;
   }
   limits.threads = zq::RunThreads();
@@ -196,11 +191,10 @@ int main(int argc, char** argv) {
   // console is the error stream, so that standard output holds the answer
   // only, and no pause can wait for input.
   std::fflush(stdout);
-  gOut = ::dup(1);
+  const int out = ::dup(1);
   const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  if (gOut < 0 || ::dup2(2, 1) < 0 || devNull < 0 || ::dup2(devNull, 0) < 0) {
+  if (out < 0 || ::dup2(2, 1) < 0 || devNull < 0 || ::dup2(devNull, 0) < 0) {
     Say(std::string("cannot set up its streams: ") + std::strerror(errno));
-    gAnswered = true;
     return 2;
   }
   ::close(devNull);
@@ -210,7 +204,7 @@ int main(int argc, char** argv) {
   double loaded = 0;
   zq::path::Result r;
   try {
-    if (!zq::path::LoadProblem(problem, message)) Refuse(message);
+    if (!zq::path::LoadProblem(problem, ".", message)) Refuse(message);
     loaded = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     r = zq::path::FindPath(problem, limits);
   } catch (const zq::path::ShortOfMemory& e) {
@@ -220,7 +214,7 @@ int main(int argc, char** argv) {
   } catch (const std::system_error& e) {
     ShortOf(std::string("the path finder cannot go on: ") + e.what());
   }
-  gAnswered = true;
+  zq::io::SetStopRoutine(nullptr);
   for (std::size_t k = 0; k < r.stages.size(); ++k) {
     const zq::path::StageReport& s = r.stages[k];
     std::string zones;
@@ -255,10 +249,10 @@ int main(int argc, char** argv) {
   switch (r.outcome) {
     case zq::path::Outcome::kSolved:
       Say(summary);
-      PrintLine(r.path);
+      PrintLine(out, r.path);
       return 0;
     case zq::path::Outcome::kLimited:
-      PrintLine(r.path);
+      PrintLine(out, r.path);
       Say(r.message + "; the line holds the moves of the finished stages only");
       return 1;
     case zq::path::Outcome::kRefused:

@@ -71,18 +71,6 @@ std::string Step(const Stage& s, std::size_t k, int step, int move, const State&
 
 }  // namespace
 
-bool Zone::Solved(const State& s) const { return Unsolved(s) == 0 && !refused; }
-
-int Zone::Unsolved(const State& s) const {
-  std::uint32_t home = solvedCells;
-  for (int L : indexer.Homes()) home |= Bit(L);
-  for (int L = 1; L <= kCells; ++L) {
-    const int a = s[static_cast<std::size_t>(L - 1)];
-    if (((home & Bit(L)) && a != 1) || ((needCells & Bit(L)) && a < 1)) return L;
-  }
-  return 0;
-}
-
 std::string Disagreement(const Zone& z, const State& s) {
   const int d = z.Discord(s);
   const int off = z.Unsolved(s);

@@ -7,6 +7,7 @@
 #include "config/ein.h"
 #include "config/print_erec.h"
 #include "io/io.h"
+#include "symbols/moves.h"
 #include "testutil.h"
 
 namespace zq {
@@ -38,8 +39,7 @@ EinRecord Pocket() {
     e.VA[i] = 1;
   }
   e.Ctot = 9;
-  const int moves[9] = {1, 2, 5, 6, 9, 10, 13, 15, 17};
-  for (int i = 1; i <= 9; ++i) e.C[i] = moves[i - 1];
+  for (int i = 1; i <= 9; ++i) e.C[i] = zq::kPocketMoves[i - 1];
   e.Mmax = 11;
   e.Mtotvis = 3;
   e.MCvis[1] = 1;

@@ -285,7 +285,7 @@ TEST_F(DrawTest, EachSingleMoveShowsTheStickersItsRotationTurns) {
     Turn(s, code);
     ExpectColours(Read(Svg(3, Apply(3, {code}))), s, "move " + std::to_string(code));
   }
-  for (int code : {1, 2, 5, 6, 9, 10, 13, 15, 17}) {
+  for (int code : zq::kPocketMoves) {
     std::vector<Sticker> s = SolvedStickers(2);
     Turn(s, code);
     ExpectColours(Read(Svg(2, Apply(2, {code}))), s, "2x2x2 move " + std::to_string(code));

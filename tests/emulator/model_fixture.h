@@ -13,6 +13,7 @@
 #include "emulator/emulator.h"
 #include "emulator/indexer.h"
 #include "emulator/sr_record.h"
+#include "symbols/moves.h"
 #include "testutil.h"
 
 namespace zqtest {
@@ -50,9 +51,8 @@ class ModelTest : public testing::Test {
     zq::Work.RubSize = 2;
     zq::Work.Vtot = 8;
     for (int i = 1; i <= 8; ++i) zq::Work.V[i] = i;
-    const int moves[9] = {1, 2, 5, 6, 9, 10, 13, 15, 17};
     zq::Work.Ctot = 9;
-    for (int i = 1; i <= 18; ++i) zq::Work.C[i] = i <= 9 ? moves[i - 1] : 0;
+    for (int i = 1; i <= 18; ++i) zq::Work.C[i] = i <= 9 ? zq::kPocketMoves[i - 1] : 0;
     zq::Ein.RubSize = 2;
     zq::Ein.Vtot = cells;
     for (int i = 1; i <= 27; ++i) zq::Ein.V[i] = i <= cells ? i : 0;
@@ -67,8 +67,7 @@ class ModelTest : public testing::Test {
     for (int i = 1; i <= 27; ++i) zq::Work.V[i] = i <= 20 ? i : 0;
     zq::Work.Ctot = ctot;
     if (ctot == 9) {
-      const int moves[9] = {1, 2, 5, 6, 9, 10, 13, 15, 17};
-      for (int i = 1; i <= 18; ++i) zq::Work.C[i] = i <= 9 ? moves[i - 1] : 0;
+      for (int i = 1; i <= 18; ++i) zq::Work.C[i] = i <= 9 ? zq::kPocketMoves[i - 1] : 0;
     } else {
       for (int i = 1; i <= 18; ++i) zq::Work.C[i] = i <= ctot ? i : 0;
     }

@@ -10,13 +10,12 @@
 #include "emulator/indexer_data.h"
 #include "emulator/reachable.h"
 #include "model_fixture.h"
+#include "symbols/moves.h"
 
 namespace zqtest {
 namespace {
 
 using zq::Reach;
-
-const std::vector<int> kPocketMoves = {1, 2, 5, 6, 9, 10, 13, 15, 17};
 
 const char kParity[] = "the corners are in odd order and the edges in even order, where every move keeps the two alike";
 const char kEdgeParity[] = "the corners are in even order and the edges in odd order, where every move keeps the two alike";
@@ -79,7 +78,7 @@ TEST_F(ReachTest, EveryStateThatMovesMakeIsReached) {
     const bool cube = trial % 2 == 0;
     std::vector<int> codes;
     const int length = static_cast<int>(rng() % 41);
-    for (int k = 0; k < length; ++k) codes.push_back(cube ? static_cast<int>(rng() % 18) + 1 : kPocketMoves[rng() % 9]);
+    for (int k = 0; k < length; ++k) codes.push_back(cube ? static_cast<int>(rng() % 18) + 1 : zq::kPocketMoves[rng() % 9]);
     const std::vector<int> va = Apply(Solved(cube ? 20 : 8), codes);
     const zq::ReachVerdict v = Judge(cube ? 3 : 2, va);
     ASSERT_EQ(v.reach, Reach::kReached) << v.broken << " after " << length << " moves";

@@ -13,6 +13,7 @@
 #include "config/config.h"
 #include "config/ein.h"
 #include "config/validate.h"
+#include "symbols/moves.h"
 #include "testutil.h"
 
 namespace {
@@ -219,7 +220,7 @@ TEST(Examples, CubeChainQuadFirstThenCornersAndEdges) {
   // "-" side move keeps the quad solved and changes the corners by one move.
   const int corners = table[0].discord[1];
   EXPECT_GE(corners, 1);
-  for (int m : {1, 2, 5, 6, 9, 10, 13, 15, 17}) {
+  for (int m : zq::kPocketMoves) {
     EXPECT_EQ(table[m].discord[0], 0) << m;
     EXPECT_LE(std::abs(table[m].discord[1] - corners), 1) << m;
   }

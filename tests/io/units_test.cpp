@@ -132,6 +132,32 @@ TEST(TextUnits, NamesThatCannotBeOpened) {
   EXPECT_FALSE(Exists(""));
 }
 
+// A file folder takes the relative names in it, for Open and Exists alike;
+// a unit keeps the name as given, and a name from '/' is taken as it is.
+TEST(TextUnits, AFileFolderTakesRelativeNamesInIt) {
+  TempDir dir;
+  const std::string name = "zq-file-folder-probe.txt";
+  WriteFile(dir.file(name), "held\n");
+  ASSERT_FALSE(Exists(name)) << "not in the working folder";
+  struct Back {
+    ~Back() { SetFileFolder(""); }
+  } back;
+  SetFileFolder(dir.path().string());
+  EXPECT_TRUE(Exists(name));
+  EXPECT_TRUE(Exists(dir.file(name)));
+  IoStatus st;
+  ASSERT_TRUE(Open(21, name, kReadOld, &st)) << st.message;
+  EXPECT_EQ(UnitName(21), name);
+  std::string line;
+  EXPECT_TRUE(ReadLine(21, line, &st));
+  EXPECT_EQ(line, "held");
+  Close(21);
+  EXPECT_FALSE(Open(21, "missing.txt", kReadOld, &st));
+  EXPECT_EQ(st.message, "the file does not exist");
+  SetFileFolder("");
+  EXPECT_FALSE(Exists(name));
+}
+
 TEST(TextUnits, ReadLineAcceptsLfCrlfNulsAndAMissingLastLineEnd) {
   TempDir dir;
   const std::string name = dir.file("in.txt");

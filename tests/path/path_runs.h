@@ -29,31 +29,6 @@ struct PathRun {
   std::vector<std::pair<int, int>> stages;
 };
 
-// ZQ_THREADS as given for the runs started while it lives ("" unsets it),
-// then as it was.
-class ThreadSetting {
- public:
-  explicit ThreadSetting(const std::string& threads) {
-    if (const char* old = std::getenv("ZQ_THREADS")) old_ = old, had_ = true;
-    if (threads.empty())
-      unsetenv("ZQ_THREADS");
-    else
-      setenv("ZQ_THREADS", threads.c_str(), 1);
-  }
-  ~ThreadSetting() {
-    if (had_)
-      setenv("ZQ_THREADS", old_.c_str(), 1);
-    else
-      unsetenv("ZQ_THREADS");
-  }
-  ThreadSetting(const ThreadSetting&) = delete;
-  ThreadSetting& operator=(const ThreadSetting&) = delete;
-
- private:
-  std::string old_;
-  bool had_ = false;
-};
-
 // A timeout above 0 ends a run that takes longer (exit_code -1).
 inline PathRun RunPath(const fs::path& dir, const std::vector<std::string>& args = {},
                        const std::string& threads = "", unsigned timeout = 0) {

@@ -41,7 +41,7 @@ using zqtest::SearchSetup;
 using zqtest::SolverSetup;
 using zqtest::TempDir;
 
-const std::vector<int> kMinus = {1, 2, 5, 6, 9, 10, 13, 15, 17};
+const std::vector<int> kMinus = zqtest::PocketMoves();
 
 // The zones, each written once by a search of the built program:
 //   Pocket  the whole 2x2x2 (corners 1..7, the "-" side moves);
@@ -276,6 +276,10 @@ TEST_F(PathTest, BadInputEndsWithStatusTwoAndSaysWhy) {
       {"a faulty namelist", {2, Solved(8), {"Pocket"}, "  Ein%NoSuchField = 1\n"}, "NnNml"},
       {"a puzzle size the path finder does not know", {2, Solved(8), {"Pocket"}, "  Ein%RubSize = 4\n"},
        "RubSize"},
+      // A data file that ends the run on the way in (its own status is 1).
+      {"a move table cut short", {2, Solved(8), {"Pocket"}},
+       "zq-path: Data-Emulator.txt ends within its five header lines",
+       [](const TempDir& d) { zqtest::WriteFile(d.file("Data-Emulator.txt"), "only one line\n"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -414,20 +418,13 @@ TEST_F(PathTest, AStateNoMovesReachIsRefusedAtOnceNamingTheRule) {
 
 // The index of `state` in the folder's zone k (from 1, in the order of Ein%Z).
 std::int64_t IndexIn(const TempDir& dir, std::size_t k, const std::vector<int>& state) {
-  const fs::path home = fs::current_path();
-  fs::current_path(dir.path());
-  std::int64_t index = 0;
-  {
-    zq::path::Problem p;
-    std::string why;
-    const bool loaded = zq::path::LoadProblem(p, why);
-    EXPECT_TRUE(loaded) << why;
-    zq::path::State s{};
-    for (std::size_t L = 0; L < state.size(); ++L) s[L] = static_cast<std::uint8_t>(state[L]);
-    if (loaded && k >= 1 && k <= p.zones.size()) index = p.zones[k - 1]->indexer.Index(s.data());
-  }
-  fs::current_path(home);
-  return index;
+  zq::path::Problem p;
+  std::string why;
+  const bool loaded = zq::path::LoadProblem(p, dir.path(), why);
+  EXPECT_TRUE(loaded) << why;
+  zq::path::State s{};
+  for (std::size_t L = 0; L < state.size(); ++L) s[L] = static_cast<std::uint8_t>(state[L]);
+  return loaded && k >= 1 && k <= p.zones.size() ? p.zones[k - 1]->indexer.Index(s.data()) : 0;
 }
 
 // Changes one entry of a distance table in place; gives the entry it held.
@@ -529,11 +526,6 @@ TEST_F(PathTest, ATableThatLiesIsNeverBelieved) {
 // The proof itself, on lines that do not solve: each is refused naming the
 // zone it leaves unsolved, or the cell; the line found passes.
 TEST_F(PathTest, TheProofRefusesALineThatDoesNotSolve) {
-  const fs::path home = fs::current_path();
-  struct Back {
-    fs::path to;
-    ~Back() { fs::current_path(to); }
-  } back{home};
   struct Folder {
     SolverSetup setup;
     std::size_t stage;  // the stage whose line is spoilt (from 0)
@@ -543,10 +535,9 @@ TEST_F(PathTest, TheProofRefusesALineThatDoesNotSolve) {
                           Folder{{3, Apply(Solved(20), {3, 1, 5, 10, 13, 6}), kAllZones}, 1}}) {
     TempDir dir;
     MakeSolverFolder(dir, Zones(), f.setup);
-    fs::current_path(dir.path());
     zq::path::Problem p;
     std::string why;
-    ASSERT_TRUE(zq::path::LoadProblem(p, why)) << why;
+    ASSERT_TRUE(zq::path::LoadProblem(p, dir.path(), why)) << why;
     const zq::path::Result r = zq::path::FindPath(p, zq::path::Limits{});
     ASSERT_EQ(r.outcome, zq::path::Outcome::kSolved) << r.message;
     EXPECT_EQ(zq::path::ProofFault(p, r), "");
@@ -578,16 +569,14 @@ TEST_F(PathTest, TheProofRefusesALineThatDoesNotSolve) {
     cut.stages = shorter.stages;
     cut.stages.resize(f.stage + 1);
     EXPECT_TRUE(zqtest::Contains(zq::path::ProofFault(p, cut), after + zone + " is not solved"));
-    fs::current_path(home);
   }
   // A cell that no zone holds and the line leaves off home (a configuration
   // zq-path refuses before it searches) fails the proof of the whole state.
   TempDir dir;
   MakeSolverFolder(dir, Zones(), {2, Apply(Solved(8), {2, 5}), {"Pocket"}});
-  fs::current_path(dir.path());
   zq::path::Problem p;
   std::string why;
-  ASSERT_TRUE(zq::path::LoadProblem(p, why)) << why;
+  ASSERT_TRUE(zq::path::LoadProblem(p, dir.path(), why)) << why;
   const zq::path::Result r = zq::path::FindPath(p, zq::path::Limits{});
   ASSERT_EQ(r.outcome, zq::path::Outcome::kSolved) << r.message;
   p.start[7] = static_cast<std::uint8_t>(AttitudeTo(8, 8));
@@ -661,33 +650,25 @@ void ExpectTheSamePaths(const zq::path::Problem& p, int packed) {
 // carry elsewhere (the front corners) cannot be followed, nor can a state
 // with a cell outside the zone's places. Paths stay as they were.
 TEST_F(PathTest, CoordinatesFollowAZoneAsItsCellsDoAndLeaveThePathsAsTheyWere) {
-  const fs::path home = fs::current_path();
   std::mt19937 rng(7);
-  struct Back {
-    fs::path to;
-    ~Back() { fs::current_path(to); }
-  } back{home};
   {
     TempDir dir;
     MakeSolverFolder(dir, Zones(), {3, Solved(20), {"Quad", "Front"}});
-    fs::current_path(dir.path());
     zq::path::Problem p;
     std::string why;
-    ASSERT_TRUE(zq::path::LoadProblem(p, why)) << why;
+    ASSERT_TRUE(zq::path::LoadProblem(p, dir.path(), why)) << why;
     ASSERT_EQ(p.stages.size(), 2u);
     zq::path::Coordinates c;
     EXPECT_EQ(zq::path::MakeCoordinates(p, p.stages[1], *p.stages[1].own[0], 2, 1e9, 1 << 23, c),
               zq::path::Followable::kNever);
-    fs::current_path(home);
   }
   for (int trial = 0; trial < 3; ++trial) {
     const std::vector<int> state = Apply(Solved(8), RandomMoves(rng, kMinus, 30));
     TempDir dir;
     MakeSolverFolder(dir, Zones(), {2, state, {"Pocket"}});
-    fs::current_path(dir.path());
     zq::path::Problem p;
     std::string why;
-    ASSERT_TRUE(zq::path::LoadProblem(p, why)) << why;
+    ASSERT_TRUE(zq::path::LoadProblem(p, dir.path(), why)) << why;
     ASSERT_EQ(p.stages.size(), 1u);
     const zq::path::Stage& s = p.stages[0];
     const zq::path::Zone& z = *s.own[0];
@@ -723,26 +704,19 @@ TEST_F(PathTest, CoordinatesFollowAZoneAsItsCellsDoAndLeaveThePathsAsTheyWere) {
       EXPECT_FALSE(c.Of(outside, a, t)) << "its turns no longer add up to 0";
     }
     ExpectTheSamePaths(p, 1);
-    fs::current_path(home);
   }
 }
 
 // Zones that cannot be followed by coordinates (corners the moves carry
 // elsewhere, some of the edges) are read packed, with the same paths.
 TEST_F(PathTest, PackedTablesLeaveThePathsAsTheyWere) {
-  const fs::path home = fs::current_path();
-  struct Back {
-    fs::path to;
-    ~Back() { fs::current_path(to); }
-  } back{home};
   TempDir dir;
   MakeSolverFolder(dir, Zones(),
                    {3, Apply(Solved(20), {1, 5, 10, 13, 6, 17, 2, 9, 15, 5, 10, 1}),
                     {"Quad", "Front", "Back", "EdgesA", "EdgesB"}});
-  fs::current_path(dir.path());
   zq::path::Problem p;
   std::string why;
-  ASSERT_TRUE(zq::path::LoadProblem(p, why)) << why;
+  ASSERT_TRUE(zq::path::LoadProblem(p, dir.path(), why)) << why;
   ASSERT_EQ(p.stages.size(), 2u);
   ASSERT_EQ(p.stages[1].bounds.size(), 4u);
   ExpectTheSamePaths(p, 4);
@@ -1049,11 +1023,6 @@ TEST_F(PathTest, TheLineBeyondTheFirstIsNeverLongerAndTheSameAtEveryThreadCount)
 // taken where it is, needs a first stage of its own. The line, turned back,
 // solves the state itself; spoilt, it is refused.
 TEST_F(PathTest, ATurnedCubeSolvesAStateWhoseBlockSitsAtAnotherCorner) {
-  const fs::path home = fs::current_path();
-  struct Back {
-    fs::path to;
-    ~Back() { fs::current_path(to); }
-  } back{home};
   std::mt19937 rng(23);
   for (int trial = 0; trial < 2; ++trial) {
     const std::vector<int> moves = Scramble(rng, kPlus, 9);
@@ -1072,10 +1041,9 @@ TEST_F(PathTest, ATurnedCubeSolvesAStateWhoseBlockSitsAtAnotherCorner) {
     EXPECT_GT(first.stages.at(0).second, 0) << first.err;
 
     // In-process: the proof of the turned line, and of the line spoilt.
-    fs::current_path(dir.path());
     zq::path::Problem p;
     std::string why;
-    ASSERT_TRUE(zq::path::LoadProblem(p, why)) << why;
+    ASSERT_TRUE(zq::path::LoadProblem(p, dir.path(), why)) << why;
     EXPECT_GT(p.frames.size(), 1u);
     zq::path::Limits limits;
     limits.threads = 2;
@@ -1088,18 +1056,12 @@ TEST_F(PathTest, ATurnedCubeSolvesAStateWhoseBlockSitsAtAnotherCorner) {
     ASSERT_FALSE(spoilt.path.empty());
     spoilt.path.back() = zq::NCINV(spoilt.path.back()) == spoilt.path.back() ? 1 : zq::NCINV(spoilt.path.back());
     EXPECT_NE(zq::path::ProofFault(p, spoilt), "");
-    fs::current_path(home);
   }
 }
 
 // The frames of a chain whose zones do not hold every cell: only the state
 // as it is.
 TEST_F(PathTest, AChainThatLeavesCellsOutIsSolvedInTheCubeAsItIs) {
-  const fs::path home = fs::current_path();
-  struct Back {
-    fs::path to;
-    ~Back() { fs::current_path(to); }
-  } back{home};
   const std::vector<int> state = Only(Apply(Solved(20), {3, 7, 11, 1}), {1, 2, 8, 16, 19, 20});
   TempDir dir;
   MakeSolverFolder(dir, Zones(), {3, state, {"Quad", "Pair"}});
@@ -1107,10 +1069,9 @@ TEST_F(PathTest, AChainThatLeavesCellsOutIsSolvedInTheCubeAsItIs) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(Emulated(state, r.moves), Only(Solved(20), {1, 2, 8, 16, 19, 20})) << r.out;
   EXPECT_EQ(r.err.find("turned"), std::string::npos) << r.err;
-  fs::current_path(dir.path());
   zq::path::Problem p;
   std::string why;
-  ASSERT_TRUE(zq::path::LoadProblem(p, why)) << why;
+  ASSERT_TRUE(zq::path::LoadProblem(p, dir.path(), why)) << why;
   EXPECT_EQ(p.frames.size(), 1u);
 }
 

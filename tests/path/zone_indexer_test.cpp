@@ -13,6 +13,7 @@
 #include "emulator/indexer_data.h"
 #include "emulator/model_fixture.h"
 #include "path/zone_indexer.h"
+#include "workout/search_files.h"
 
 namespace {
 
@@ -23,12 +24,7 @@ struct ZoneCase {
   std::vector<int> moves;
 };
 
-const std::vector<int> kMinusMoves = {1, 2, 5, 6, 9, 10, 13, 15, 17};
-std::vector<int> AllFaceMoves() {
-  std::vector<int> m;
-  for (int c = 1; c <= 18; ++c) m.push_back(c);
-  return m;
-}
+const std::vector<int> kMinusMoves = zqtest::PocketMoves();
 
 zq::EinRecord ZoneRecord(const ZoneCase& c) {
   zq::EinRecord e{};
@@ -72,8 +68,8 @@ TEST_F(ZoneIndexerTest, GivesTheStateIndexersIndexForEveryReachedState) {
       {"pocket corners 1..7", 2, {1, 2, 3, 4, 5, 6, 7}, kMinusMoves},
       {"3x3x3 corners 1..7, minus sides", 3, {1, 2, 3, 4, 5, 6, 7}, kMinusMoves},
       {"3x3x3 edges 9..15, 17, 18, minus sides", 3, {9, 10, 11, 12, 13, 14, 15, 17, 18}, kMinusMoves},
-      {"the quad, every move", 3, {8, 16, 19, 20}, AllFaceMoves()},
-      {"corners and edges mixed, every move", 3, {20, 3, 11, 8, 1}, AllFaceMoves()},
+      {"the quad, every move", 3, {8, 16, 19, 20}, zqtest::AllMoves()},
+      {"corners and edges mixed, every move", 3, {20, 3, 11, 8, 1}, zqtest::AllMoves()},
       {"corners 1..7 and edge 9, minus sides", 3, {1, 2, 3, 4, 5, 6, 7, 9}, kMinusMoves},
   };
   std::mt19937 rng(13);
@@ -99,7 +95,7 @@ TEST_F(ZoneIndexerTest, GivesTheStateIndexersIndexForEveryReachedState) {
 }
 
 TEST_F(ZoneIndexerTest, AStateWhoseCellsMeetOrLackAnAttitudeHasNoIndex) {
-  const zq::EinRecord zone = ZoneRecord({"corners", 3, {1, 2, 3}, AllFaceMoves()});
+  const zq::EinRecord zone = ZoneRecord({"corners", 3, {1, 2, 3}, zqtest::AllMoves()});
   zq::path::ZoneIndexer indexer;
   std::string why;
   ASSERT_TRUE(indexer.Prepare(zone, why)) << why;
