@@ -31,16 +31,20 @@
 #include "workout/level_store.h"
 #include "workout/export.h"
 #include "workout/parallel_level.h"
+#include "workout/search_run.h"
 #include "workout/search_state.h"
 #include "workout/team.h"
 
 namespace zq {
 
-Arr<LevelRow, 0, kMaxLevel> NSEQS{};
-Arr<LevelTimes, -1, kMaxLevel> RSECS0010{};
-std::int32_t LastLevel = 0;
-SearchCopies Copies{};
-FoundTables& Found = *new FoundTables;
+SearchRecord& Search = *new SearchRecord;
+Arr<LevelRow, 0, kMaxLevel>& NSEQS = Search.levels;
+Arr<LevelTimes, -1, kMaxLevel>& RSECS0010 = Search.times;
+std::int32_t& LastLevel = Search.lastLevel;
+SearchCopies& Copies = Search.copies;
+FoundTables& Found = Search.tables;
+LevelStore& Levels = Search.frontier;
+ListStore& Lists = Search.stateList;
 
 namespace {
 
@@ -193,6 +197,7 @@ void PlantSeed(std::int32_t Ut) {
   }
 
   Rtot8 = nRaccum8;
+  Search.indexSpace = nRaccum8;
   run.Srseed.H8 = index8;
   PrintSRrec(run.Srseed, Ut, "MinStepSolver: Srseed% results @L146:", 37);
   if (ReportIsFile(Ut)) FlushUt();
@@ -211,8 +216,9 @@ void PlantSeed(std::int32_t Ut) {
 
   std::int32_t flag = 0;
   BitLog(1, run.Srseed.H8, flag, 0);
-  KeepFoundTables();
-  StartStateList();
+  Search.budget = ExportMemoryBudget();
+  KeepFoundTables(Search);
+  StartStateList(Search);
   if (Found.kept()) Found.Note(run.Srseed.H8, 1, 0);
   if (io::Traces(Ut)) io::WriteList(Ut);
   PrintSRrec(run.Srseed, Ut, "MinStepSolver @L153: Srseed%", 28);
@@ -253,7 +259,7 @@ void OpenSearchFile(std::int32_t Ut, double& levelRate, double& runRate) {
   std::array<char, 32> letters{};
   for (int a = 0; a < 32; ++a) letters[static_cast<std::size_t>(a)] = ASYMBOL(a <= 24 ? a : -1);
   const std::int32_t Vtot = std::clamp(Copies.Vtot, 0, 20);
-  Levels.Start(Vtot, bytes.data(), letters.data(), FrontierShare());
+  Levels.Start(Vtot, bytes.data(), letters.data(), FrontierShare(Search));
   if (Levels.Open(0, 1, 1)) {
     std::uint8_t* slot = Levels.Slot(0, 1);
     for (int i = 1; i <= Vtot; ++i) slot[i - 1] = static_cast<std::uint8_t>(run.Srseed.VA[i]);
@@ -439,7 +445,7 @@ std::unique_ptr<ParallelLevels> StartTeam(unsigned& threads) {
   while (threads > 1) {
     std::string why;
     try {
-      return std::make_unique<ParallelLevels>(threads, run.tables, nRaccum8, Found,
+      return std::make_unique<ParallelLevels>(threads, run.tables, Search,
                                               io::StagedOrFinal(Trim(Ein.cSrBinary)));
     } catch (const std::bad_alloc&) {
       why = "its buffers";
@@ -620,8 +626,8 @@ void MinStepSolver(std::int32_t& Ut_) {
   OpenSearchFile(Ut_, levelRate, runRate);
   LevelLoop(Ut_, Mmax, levelRate, runRate);
   CloseSearch(Ut_);
-  SayMemoryWay();
-  ExportResults(Ut_);
+  SayMemoryWay(Search);
+  ExportResults(Ut_, Search);
 }
 
 }  // namespace zq
