@@ -38,12 +38,12 @@ namespace zq {
 namespace {
 
 // The run being exported: the record the search handed to the call at hand.
-SearchRecord* current = nullptr;
-SearchRecord& Rec() { return *current; }
+SearchRecord* handed = nullptr;
+SearchRecord& Rec() { return *handed; }
 struct Using {
   SearchRecord* before;
-  explicit Using(SearchRecord& run) : before(current) { current = &run; }
-  ~Using() { current = before; }
+  explicit Using(SearchRecord& run) : before(handed) { handed = &run; }
+  ~Using() { handed = before; }
   Using(const Using&) = delete;
   Using& operator=(const Using&) = delete;
 };
@@ -753,7 +753,8 @@ bool ListAndDistancesFromTables(std::int32_t Ut, Team& team, PassBuffers& buffer
       // Where each level's entries stand at the first index of the part.
       std::array<std::int64_t, kMaxLevel + 1> at{};
       const int last = std::clamp(Rec().lastLevel, 0, kMaxLevel);
-      for (int L = 0; L <= last; ++L) at[static_cast<std::size_t>(L)] = Rec().stateList.LowerBound(L, first + static_cast<std::int64_t>(begin));
+      for (int L = 0; L <= last; ++L)
+        at[static_cast<std::size_t>(L)] = Rec().stateList.LowerBound(L, first + static_cast<std::int64_t>(begin));
       const std::int64_t cut = Rec().stateList.Cut();
       for (std::size_t j = begin; j < end; ++j) {
         distance[j] = static_cast<std::uint8_t>(level[j] - 1);
@@ -940,7 +941,8 @@ void SayMemoryWay(SearchRecord& run) {
   const int spilled = Rec().frontier.SpilledAt();
   std::string way;
   if (!Rec().tables.kept()) {
-    way = "is below the " + io::MemorySize(static_cast<std::uint64_t>(LogBytes(Rec().indexSpace) + Rec().indexSpace * 5 + ListShare())) +
+    const std::int64_t R = Rec().indexSpace;
+    way = "is below the " + io::MemorySize(static_cast<std::uint64_t>(LogBytes(R) + R * 5 + ListShare())) +
           " of the index tables and the state list: the export goes record by record through the files";
     if (spilled >= 0) way += ", and the search reads its parents back from the search file from level " + std::to_string(spilled) + " on";
   } else if (spilled >= 0) {
@@ -959,7 +961,8 @@ void KeepFoundTables(SearchRecord& run) {
   // The list's share is not known yet: the tables alone must fit, with
   // room for the most lines a list can have.
   const std::int64_t lines = ListShare();
-  if (Rec().indexSpace < 1 || Rec().indexSpace > 0x7FFFFFFF || LogBytes(Rec().indexSpace) + Rec().indexSpace * 5 + lines > Rec().budget) return;
+  const std::int64_t R = Rec().indexSpace;
+  if (R < 1 || R > 0x7FFFFFFF || LogBytes(R) + R * 5 + lines > Rec().budget) return;
   const auto size = static_cast<std::size_t>(Rec().indexSpace);
   if (!Rec().tables.record.Allocate(size) || !Rec().tables.distance.Allocate(size)) {
     Rec().tables.Release();
@@ -1000,7 +1003,8 @@ void ExportResults(std::int32_t Ut_, SearchRecord& run) {
   ExportEin(Ut_);
   ListSearchFile(Ut_);
   PassBuffers buffers;
-  const bool inMemory = ((Rec().tables.complete && Rec().tables.kept() && Rec().tables.record.size() == static_cast<std::size_t>(Rec().indexSpace)) ||
+  const FoundTables& found = Rec().tables;
+  const bool inMemory = ((found.complete && found.kept() && found.record.size() == static_cast<std::size_t>(Rec().indexSpace)) ||
                          LoadFoundTables()) &&
                         buffers.Take();
   if (!inMemory) Rec().tables.Release();

@@ -276,7 +276,8 @@ void OpenSearchFile(SearchRecord& rec, std::int32_t Ut, double& levelRate, doubl
   if (io::Traces(Ut)) io::Write(Ut, "(/17x,'***** MinStepSolver() @L196: commencing loop... *****'/)");
 }
 
-void LevelTable(const SearchRecord& rec, std::int32_t unit, const char* header, std::int32_t L, double levelRate, double levelEstimate,
+void LevelTable(const SearchRecord& rec, std::int32_t unit, const char* header, std::int32_t L, double levelRate,
+                double levelEstimate,
                 double runRate, double runEstimate) {
   static const io::Layout& kRow = io::GetLayout("(i4,3i12,2f19.3)");
   io::Write(unit, header);
@@ -386,7 +387,8 @@ inline std::int32_t TestAndSet(const SearchRecord& rec, std::int32_t Ut, std::in
 // parents in increasing record order and moves in increasing number, so that
 // a state reached several ways is stored for the first of them.
 // `from`: the first parent to expand (a level the team began is finished here).
-void ExpandLevel(SearchRecord& rec, std::int32_t Ut, std::int32_t L, std::int64_t from, std::vector<std::uint8_t>& parents,
+void ExpandLevel(SearchRecord& rec, std::int32_t Ut, std::int32_t L, std::int64_t from,
+                 std::vector<std::uint8_t>& parents,
                  std::vector<std::uint8_t>& news) {
   const int unit = io::JobUnit(kSrUnit);
   const LevelRow level = rec.levels[L];
@@ -465,7 +467,8 @@ std::unique_ptr<ParallelLevels> StartTeam(SearchRecord& rec, unsigned& threads) 
 // Level L on the team from parent `from` on; where memory runs short
 // part-way, the rest of the level on fewer threads, or on this thread
 // (then `team` is gone and the search file's unit open again).
-void ExpandOnTeam(SearchRecord& rec, std::int32_t Ut, std::int32_t L, std::unique_ptr<ParallelLevels>& team, unsigned& threads,
+void ExpandOnTeam(SearchRecord& rec, std::int32_t Ut, std::int32_t L, std::unique_ptr<ParallelLevels>& team,
+                  unsigned& threads,
                   std::vector<std::uint8_t>& parents, std::vector<std::uint8_t>& news) {
   const LevelRow level = rec.levels[L];
   const LevelBar bar{level.n1st, level.count, level.count > 80 ? level.count / 80 : 0};
