@@ -29,12 +29,24 @@
 #include "workout/bitlog.h"
 #include "workout/direct_io.h"
 #include "workout/level_store.h"
+#include "workout/search_run.h"
 #include "workout/search_state.h"
 #include "workout/team.h"
 
 namespace zq {
 
 namespace {
+
+// The run being exported: the record the search handed to the call at hand.
+SearchRecord* handed = nullptr;
+SearchRecord& Rec() { return *handed; }
+struct Using {
+  SearchRecord* before;
+  explicit Using(SearchRecord& run) : before(handed) { handed = &run; }
+  ~Using() { handed = before; }
+  Using(const Using&) = delete;
+  Using& operator=(const Using&) = delete;
+};
 
 using units::kDisUnit;
 using units::kOutUnit;
@@ -140,7 +152,7 @@ void ListSearchFile(std::int32_t Ut) {
 
   io::Write(io::kConsoleOut, "(/'The first three Sr() records are:')");
   // With fewer than three records only those that exist are listed.
-  for (std::int64_t k = 1; k <= std::min<std::int64_t>(3, Sfound8); ++k) {
+  for (std::int64_t k = 1; k <= std::min<std::int64_t>(3, Rec().found); ++k) {
     io::WriteText(label.begin(), 42, "('MinStepSolver @L362: Sr(',i1,'):')", {k});
     io::ReadRecord(unit, k, bytes);
     UnpackSr(bytes.data(), sr);
@@ -148,7 +160,7 @@ void ListSearchFile(std::int32_t Ut) {
   }
 
   io::Write(io::kConsoleOut, "(/'The last three Sr() records are:')");
-  for (std::int64_t k = Sfound8 - 2; k <= Sfound8; ++k) {
+  for (std::int64_t k = Rec().found - 2; k <= Rec().found; ++k) {
     io::WriteText(label.begin(), 42, "('MinStepSolver @L373: Sr(',i15,'):')", {k});
     io::IoStatus st;
     if (!io::ReadRecord(unit, k, bytes, &st)) {
@@ -161,16 +173,16 @@ void ListSearchFile(std::int32_t Ut) {
 }
 
 void ForecastBlock(std::int32_t unit) {
-  const double clear = static_cast<double>(nRaccum8) / 78654.469;
-  const double fill = static_cast<double>(Sfound8) / 72208.006;
+  const double clear = static_cast<double>(Rec().indexSpace) / 78654.469;
+  const double fill = static_cast<double>(Rec().found) / 72208.006;
   io::Write(unit, "(/'Export the -RrtoSr.bim file:')");
   Clock(-10, unit);
-  io::Write(unit, "('nRaccum8  (clear)     =',i12)", {nRaccum8});
+  io::Write(unit, "('nRaccum8  (clear)     =',i12)", {Rec().indexSpace});
   io::Write(unit, "('    if @78654.469/sec =',f16.3,' sec')", {clear});
-  io::Write(unit, "('Sfound8   (write)     =',i12)", {Sfound8});
+  io::Write(unit, "('Sfound8   (write)     =',i12)", {Rec().found});
   io::Write(unit, "('    if @72208.006/sec =',f16.3,' sec')", {fill});
   io::Write(unit, "(' ^ sum                =',f16.3,' sec')", {clear + fill});
-  io::Write(unit, "('Rr-to-Sr.bim filesize =',i12,' bytes')", {nRaccum8 * kRrBytes});
+  io::Write(unit, "('Rr-to-Sr.bim filesize =',i12,' bytes')", {Rec().indexSpace * kRrBytes});
 }
 
 // The opening of the record table: its forecast and its clearing bar. On
@@ -191,11 +203,11 @@ void ClearRrtoSr(std::int32_t Ut, bool inMemory) {
     const int unit = Unit(kOutUnit);
     OpenRrtoSrForWriting(unit, io::Action::ReadWrite);
     const std::array<std::uint8_t, kRrBytes> zero{};
-    if (nRaccum8 >= 1) io::WriteRecord(unit, nRaccum8, zero);
+    if (Rec().indexSpace >= 1) io::WriteRecord(unit, Rec().indexSpace, zero);
     io::Close(unit);
   }
-  PassBar bar{nRaccum8};
-  bar.UpTo(nRaccum8);
+  PassBar bar{Rec().indexSpace};
+  bar.UpTo(Rec().indexSpace);
   io::WriteList(io::kConsoleOut);
 
   Clocks10And0(io::kConsoleOut);
@@ -211,15 +223,15 @@ std::int64_t DefaultBudget() { return RunMemoryBudget(); }
 // The visited log's words for an index space of R states.
 std::int64_t LogBytes(std::int64_t R) { return (std::max<std::int64_t>(R, 0) / kBitsPerWord + 1) * 8; }
 
-int SlotMoves() { return std::clamp(LastLevel, 0, kMaxMoves); }
-std::int64_t ListedCount() { return std::clamp<std::int64_t>(Sfound8, 0, settings.listLimit); }
+int SlotMoves() { return std::clamp(Rec().lastLevel, 0, kMaxMoves); }
+std::int64_t ListedCount() { return std::clamp<std::int64_t>(Rec().found, 0, settings.listLimit); }
 
 // Memory of the in-memory passes: the two index tables, 5 bytes per index,
 // and the line data of the listed states.
 bool TablesFit() {
-  const std::int64_t tables = nRaccum8 * 5;
+  const std::int64_t tables = Rec().indexSpace * 5;
   const std::int64_t slots = ListedCount() * (1 + 12 + 4 + SlotMoves());
-  return nRaccum8 >= 1 && nRaccum8 <= 0x7FFFFFFF && tables + slots <= ExportMemoryBudget();
+  return Rec().indexSpace >= 1 && Rec().indexSpace <= 0x7FFFFFFF && tables + slots <= Rec().budget;
 }
 
 // The few fields the passes need, read straight from a record's bytes.
@@ -256,7 +268,7 @@ struct PassBuffers {
   AlignedBytes records[2];
   AlignedBytes distances[2];
   bool Take() {
-    const auto n = static_cast<std::size_t>(std::min(kIndexBlock, nRaccum8));
+    const auto n = static_cast<std::size_t>(std::min(kIndexBlock, Rec().indexSpace));
     try {
       for (AlignedBytes& b : records) b.Reserve(n * kRrBytes);
       for (AlignedBytes& b : distances) b.Reserve(n);
@@ -274,8 +286,8 @@ template <typename Visit>
 void EachSearchBlock(Visit visit) {
   const int unit = Unit(kSrUnit);
   std::vector<std::uint8_t> block = RecordBlock(static_cast<std::size_t>(kBlock * kSrBytes));
-  for (std::int64_t first = 1; first <= Sfound8; first += kBlock) {
-    const std::int64_t n = std::min(kBlock, Sfound8 - first + 1);
+  for (std::int64_t first = 1; first <= Rec().found; first += kBlock) {
+    const std::int64_t n = std::min(kBlock, Rec().found - first + 1);
     io::ReadRecords(unit, first, std::span<std::uint8_t>(block.data(), static_cast<std::size_t>(n * kSrBytes)));
     visit(first, n, block.data());
   }
@@ -283,17 +295,17 @@ void EachSearchBlock(Visit visit) {
 
 [[noreturn]] void BadRecord(std::int64_t n, std::int64_t h) {
   io::Stop("Export: record " + std::to_string(n) + " of " + Name(Ein.cSrBinary) + " holds the state index " +
-           std::to_string(h) + ", outside 1.." + std::to_string(nRaccum8) + ".");
+           std::to_string(h) + ", outside 1.." + std::to_string(Rec().indexSpace) + ".");
 }
 
 // The index tables from "-Sr.bim", for an export that runs without the
 // search that would have filled them (false when they do not fit).
 bool LoadFoundTables() {
-  Found.Release();
+  Rec().tables.Release();
   if (!TablesFit()) return false;
-  const auto size = static_cast<std::size_t>(nRaccum8);
-  if (!Found.record.Allocate(size) || !Found.distance.Allocate(size)) {
-    Found.Release();
+  const auto size = static_cast<std::size_t>(Rec().indexSpace);
+  if (!Rec().tables.record.Allocate(size) || !Rec().tables.distance.Allocate(size)) {
+    Rec().tables.Release();
     SayRecordByRecord(size * 5, "for its index tables");
     return false;
   }
@@ -301,11 +313,11 @@ bool LoadFoundTables() {
     for (std::int64_t j = 0; j < count; ++j) {
       const RecordView sr = At(records, j);
       const std::int64_t h = sr.H8();
-      if (h < 1 || h > nRaccum8) BadRecord(first + j, h);
-      Found.Note(h, sr.nS8(), sr.Mused());
+      if (h < 1 || h > Rec().indexSpace) BadRecord(first + j, h);
+      Rec().tables.Note(h, sr.nS8(), sr.Mused());
     }
   });
-  Found.complete = true;
+  Rec().tables.complete = true;
   return true;
 }
 
@@ -334,10 +346,10 @@ void FillRrtoSrFromFiles(std::int32_t Ut) {
   EachSearchBlock([&](std::int64_t first, std::int64_t count, const std::uint8_t* records) {
     for (std::int64_t j = 0; j < count; ++j) {
       const std::int64_t n = first + j;
-      if (n % kBarEvery == 1) BeamerL(n, Sfound8);
+      if (n % kBarEvery == 1) BeamerL(n, Rec().found);
       const RecordView sr = At(records, j);
       const std::int64_t h = sr.H8();
-      if (h < 1 || h > nRaccum8) BadRecord(n, h);
+      if (h < 1 || h > Rec().indexSpace) BadRecord(n, h);
       PutRecordValue(value.data(), sr.nS8());
       io::WriteRecord(unit, h, value);
     }
@@ -354,10 +366,10 @@ void FillRrtoSrFromTable(std::int32_t Ut, Team& team, PassBuffers& passBuffers) 
   const int unit = Unit(kOutUnit);
   OpenRrtoSrForWriting(unit, io::Action::Write);
   const int pastCache = OpenPastCache(io::StagedOrFinal(Name(Ein.cRrtoSrBinary)), O_WRONLY);
-  Preallocate(pastCache, nRaccum8 * kRrBytes);
+  Preallocate(pastCache, Rec().indexSpace * kRrBytes);
   Team writers(kWriters);
   AlignedBytes (&buffers)[2] = passBuffers.records;
-  PassBar bar{Sfound8};
+  PassBar bar{Rec().found};
   std::int64_t pendingFirst = 0, pendingCount = 0;
   int current = 0;
   auto writePending = [&] {
@@ -369,24 +381,24 @@ void FillRrtoSrFromTable(std::int32_t Ut, Team& team, PassBuffers& passBuffers) 
     }
     pendingCount = 0;
   };
-  for (std::int64_t first = 1; first <= nRaccum8; first += kIndexBlock) {
-    const std::int64_t n = std::min(kIndexBlock, nRaccum8 - first + 1);
+  for (std::int64_t first = 1; first <= Rec().indexSpace; first += kIndexBlock) {
+    const std::int64_t n = std::min(kIndexBlock, Rec().indexSpace - first + 1);
     std::uint8_t* out = buffers[current].data();
     team.Run(
         [&](unsigned m) {
           const Share part = ShareOf(static_cast<std::size_t>(n), m, team.size());
-          const std::uint32_t* record = Found.record.data() + (first - 1);
+          const std::uint32_t* record = Rec().tables.record.data() + (first - 1);
           for (std::size_t j = part.begin; j < part.end; ++j) PutRecordValue(out + j * kRrBytes, record[j]);
         },
         writePending);
-    bar.UpTo(Sfound8 * (first + n - 1) / nRaccum8);
+    bar.UpTo(Rec().found * (first + n - 1) / Rec().indexSpace);
     pendingFirst = first;
     pendingCount = n;
     current = 1 - current;
   }
   writePending();
   if (pastCache >= 0) close(pastCache);
-  bar.UpTo(Sfound8);
+  bar.UpTo(Rec().found);
   io::Close(unit);
   PopulateClosing(Ut);
 }
@@ -400,23 +412,23 @@ void ListLineFallback(int unit, std::int64_t k, const char* cVAsymb12, std::int6
 
 void ListHeadLines(int unit) {
   io::Write(unit, "(:,79a1)", {io::Item::Chars(Trim(Ein.cRrAsciiOut))});
-  io::Write(unit, "(2i3,'    ',\\)", {Copies.RubSize, Copies.Vtot});
-  const std::int32_t Vtot = std::clamp(Copies.Vtot, 0, 27);
-  for (int i = 1; i <= Vtot; ++i) io::Write(unit, "(i3,\\)", {Copies.V[i]});
+  io::Write(unit, "(2i3,'    ',\\)", {Rec().copies.RubSize, Rec().copies.Vtot});
+  const std::int32_t Vtot = std::clamp(Rec().copies.Vtot, 0, 27);
+  for (int i = 1; i <= Vtot; ++i) io::Write(unit, "(i3,\\)", {Rec().copies.V[i]});
   io::Write(unit, "('  RubSize, Vtot, V(1:Vtot)')");
-  io::Write(unit, "(i11,i21,i3,'  Rtot,Stot,Mtot')", {nRaccum8, Sfound8, LastLevel});
+  io::Write(unit, "(i11,i21,i3,'  Rtot,Stot,Mtot')", {Rec().indexSpace, Rec().found, Rec().lastLevel});
 }
 
 void ListTailLines(int unit) {
   static const io::Layout& kRow = io::GetLayout("(i4,3i11,2f20.3)");
   io::Write(unit, "(/'nSeq,      n1st,     nLast,     count',15x,'Level    <sec>       Run')");
-  for (int p = 0; p <= LastLevel; ++p) {
-    const LevelRow& row = NSEQS[p];
-    const std::array<io::Item, 6> items{row.nSeq, row.n1st, row.nLast, row.count, RSECS0010[p].level,
-                                        RSECS0010[p].run - RSECS0010[0].run};
+  for (int p = 0; p <= Rec().lastLevel; ++p) {
+    const LevelRow& row = Rec().levels[p];
+    const std::array<io::Item, 6> items{row.nSeq, row.n1st, row.nLast, row.count, Rec().times[p].level,
+                                        Rec().times[p].run - Rec().times[0].run};
     io::Write(unit, kRow, items);
   }
-  io::Write(unit, "('     Allocated:',i11,'   ...Rr()`s address space size')", {nRaccum8});
+  io::Write(unit, "('     Allocated:',i11,'   ...Rr()`s address space size')", {Rec().indexSpace});
   io::Write(unit, "(/'Export Rr(1:Sfound8) (founds only), in found order, completed.')");
   Clocks10And0(unit);
   Text<22> stamp{};
@@ -427,7 +439,7 @@ void ListTailLines(int unit) {
 void ListAndDistancesOpening(std::int32_t unit) {
   io::Write(unit, "(/'Export Rr(1:Sfound8) (founds only) as -RrAscii.txt (<= 4.e6)')");
   io::Write(unit, "('& Export the -RrToDis.bim file:')");
-  io::Write(unit, "('-RrToDis.bim filesize  =',i12,' bytes')", {nRaccum8});
+  io::Write(unit, "('-RrToDis.bim filesize  =',i12,' bytes')", {Rec().indexSpace});
   Clock(-10, unit);
 }
 
@@ -452,9 +464,9 @@ void ListAndDistancesFromFiles(std::int32_t Ut, int listUnit, int disUnit, int s
   std::array<char, kMaxMoves> moves{};
   SrRecord sr{};
   std::int64_t found = 0;
-  PassBar bar{nRaccum8};
-  for (std::int64_t first = 1; first <= nRaccum8; first += kBlock) {
-    const std::int64_t n = std::min(kBlock, nRaccum8 - first + 1);
+  PassBar bar{Rec().indexSpace};
+  for (std::int64_t first = 1; first <= Rec().indexSpace; first += kBlock) {
+    const std::int64_t n = std::min(kBlock, Rec().indexSpace - first + 1);
     io::ReadRecords(rrUnit, first, std::span<std::uint8_t>(rrBlock.data(), static_cast<std::size_t>(n * kRrBytes)));
     for (std::int64_t j = 0; j < n; ++j) {
       const std::int64_t k = first + j;
@@ -531,7 +543,7 @@ struct ListSlots {
     try {
       blocks.resize(members);
       for (std::vector<std::uint8_t>& b : blocks) b.resize(blockBytes);
-      wanted.assign(static_cast<std::size_t>((Sfound8 + kBlock - 1) / kBlock), 0);
+      wanted.assign(static_cast<std::size_t>((Rec().found + kBlock - 1) / kBlock), 0);
       base.assign(members + 1, 0);
     } catch (const std::bad_alloc&) {
       bytes.Release();
@@ -552,8 +564,8 @@ void GatherListSlots(Team& team, ListSlots& slots) {
   const std::int64_t listed = ListedCount();
   if (listed == 0) return;
   const unsigned M = team.size();
-  std::uint32_t* rank = Found.record.data();
-  const auto R = static_cast<std::size_t>(nRaccum8);
+  std::uint32_t* rank = Rec().tables.record.data();
+  const auto R = static_cast<std::size_t>(Rec().indexSpace);
 
   // Ranks: found states counted per part, then numbered from each part's start.
   std::vector<std::int64_t>& base = slots.base;
@@ -565,7 +577,7 @@ void GatherListSlots(Team& team, ListSlots& slots) {
   });
   for (unsigned m = 0; m < M; ++m) base[m + 1] += base[m];
   // Which blocks of records hold a listed state.
-  const std::int64_t blocks = (Sfound8 + kBlock - 1) / kBlock;
+  const std::int64_t blocks = (Rec().found + kBlock - 1) / kBlock;
   std::vector<std::uint8_t>& wanted = slots.wanted;
   team.Run([&](unsigned m) {
     const Share part = ShareOf(R, m, M);
@@ -591,7 +603,7 @@ void GatherListSlots(Team& team, ListSlots& slots) {
     for (std::int64_t b = nextBlock.fetch_add(1); b < blocks; b = nextBlock.fetch_add(1)) {
       if (!wanted[static_cast<std::size_t>(b)]) continue;
       const std::int64_t first = b * kBlock + 1;
-      const std::int64_t n = std::min(kBlock, Sfound8 - first + 1);
+      const std::int64_t n = std::min(kBlock, Rec().found - first + 1);
       const auto bytes = static_cast<std::size_t>(n * kSrBytes);
       std::size_t got = 0;
       while (got < bytes) {
@@ -605,7 +617,7 @@ void GatherListSlots(Team& team, ListSlots& slots) {
       }
       auto rankOf = [&](std::int64_t j) -> const std::uint32_t* {
         const std::int64_t h = At(block.data(), j).H8();
-        return h >= 1 && h <= nRaccum8 ? &rank[h - 1] : nullptr;
+        return h >= 1 && h <= Rec().indexSpace ? &rank[h - 1] : nullptr;
       };
       for (std::int64_t j = 0; j < n; ++j) {
         // Ranks and slots lie at scattered places: ask for the rank of a
@@ -620,7 +632,7 @@ void GatherListSlots(Team& team, ListSlots& slots) {
         }
         const RecordView sr = At(block.data(), j);
         const std::int64_t h = sr.H8();
-        if (h < 1 || h > nRaccum8) continue;  // the tables were made from these records
+        if (h < 1 || h > Rec().indexSpace) continue;  // the tables were made from these records
         const std::uint32_t rk = rank[h - 1];
         if (rk == 0) continue;
         char* slot = slots.At(rk);
@@ -675,7 +687,7 @@ void AppendListLine(std::string& out, std::int64_t k, const char* slot) {
 // list's store.
 void AppendEntryLine(std::string& out, std::int64_t k, int L, std::int64_t r, const std::uint8_t* entry) {
   char letters[12];
-  Levels.Letters(entry + 4 + L, letters);
+  Rec().frontier.Letters(entry + 4 + L, letters);
   char moves[kMaxMoves];
   for (int q = 0; q < L; ++q) moves[q] = CSYMBOL(static_cast<std::int8_t>(entry[4 + q]));
   AppendStateListLine(out, k, letters, r, L, moves);
@@ -701,7 +713,7 @@ bool ListAndDistancesFromTables(std::int32_t Ut, Team& team, PassBuffers& buffer
   const unsigned M = team.size();
   // The listed states were kept as the levels were found: the lines come
   // from there. Otherwise from the line data gathered from the search file.
-  const bool fromLevels = Lists.Complete(LastLevel);
+  const bool fromLevels = Rec().stateList.Complete(Rec().lastLevel);
   ListSlots slots;
   if (!fromLevels && !slots.Take(M)) return false;
   struct Output {
@@ -723,26 +735,27 @@ bool ListAndDistancesFromTables(std::int32_t Ut, Team& team, PassBuffers& buffer
 
   // The first records by index are shown on the report; the bar's first
   // step comes before them, as in a pass that goes index by index.
-  PassBar bar{nRaccum8};
+  PassBar bar{Rec().indexSpace};
   bar.UpTo(1);
-  for (std::int64_t k = 1; k < 10 && k <= nRaccum8; ++k) {
-    const std::int64_t r = Found.record[static_cast<std::size_t>(k - 1)];
+  for (std::int64_t k = 1; k < 10 && k <= Rec().indexSpace; ++k) {
+    const std::int64_t r = Rec().tables.record[static_cast<std::size_t>(k - 1)];
     if (r != 0) ShowIndexedRecord(Ut, srUnit, r);
   }
   if (!fromLevels) GatherListSlots(team, slots);
-  const std::uint32_t* rank = Found.record.data();
+  const std::uint32_t* rank = Rec().tables.record.data();
 
   // Indices [begin, end) of the block from `first`: their distances, and
   // their lines appended to `text`.
   auto make = [&](std::int64_t first, std::size_t begin, std::size_t end, std::uint8_t* distance, std::string& text) {
-    const std::uint8_t* level = Found.distance.data() + (first - 1);
+    const std::uint8_t* level = Rec().tables.distance.data() + (first - 1);
     if (fromLevels) {
       const std::uint32_t* record = rank + (first - 1);
       // Where each level's entries stand at the first index of the part.
       std::array<std::int64_t, kMaxLevel + 1> at{};
-      const int last = std::clamp(LastLevel, 0, kMaxLevel);
-      for (int L = 0; L <= last; ++L) at[static_cast<std::size_t>(L)] = Lists.LowerBound(L, first + static_cast<std::int64_t>(begin));
-      const std::int64_t cut = Lists.Cut();
+      const int last = std::clamp(Rec().lastLevel, 0, kMaxLevel);
+      for (int L = 0; L <= last; ++L)
+        at[static_cast<std::size_t>(L)] = Rec().stateList.LowerBound(L, first + static_cast<std::int64_t>(begin));
+      const std::int64_t cut = Rec().stateList.Cut();
       for (std::size_t j = begin; j < end; ++j) {
         distance[j] = static_cast<std::uint8_t>(level[j] - 1);
         const std::int64_t k = first + static_cast<std::int64_t>(j);
@@ -750,8 +763,8 @@ bool ListAndDistancesFromTables(std::int32_t Ut, Team& team, PassBuffers& buffer
         const int L = level[j] - 1;
         if (r == 0 || L < 0 || L > last || k > cut) continue;
         std::int64_t& e = at[static_cast<std::size_t>(L)];
-        if (e >= Lists.Count(L)) continue;
-        const std::uint8_t* entry = Lists.Entry(L, e);
+        if (e >= Rec().stateList.Count(L)) continue;
+        const std::uint8_t* entry = Rec().stateList.Entry(L, e);
         if (ListStore::IndexOf(entry) != k) continue;
         ++e;
         AppendEntryLine(text, k, L, r, entry);
@@ -767,7 +780,7 @@ bool ListAndDistancesFromTables(std::int32_t Ut, Team& team, PassBuffers& buffer
   };
 
   const int pastCache = OpenPastCache(io::StagedOrFinal(Name(Ein.cRrtoDisBinary)), O_WRONLY);
-  Preallocate(pastCache, nRaccum8);
+  Preallocate(pastCache, Rec().indexSpace);
   auto writeDistances = [&](const Output& o) {
     const std::span<const std::uint8_t> distances(o.distance->data(), static_cast<std::size_t>(o.count));
     if (!WritePastCache(pastCache, distances.data(), distances.size(), o.first - 1)) {
@@ -784,8 +797,8 @@ bool ListAndDistancesFromTables(std::int32_t Ut, Team& team, PassBuffers& buffer
     o.count = 0;
   };
   bool onThisThread = false;
-  for (std::int64_t first = 1; first <= nRaccum8; first += kIndexBlock) {
-    const std::int64_t n = std::min(kIndexBlock, nRaccum8 - first + 1);
+  for (std::int64_t first = 1; first <= Rec().indexSpace; first += kIndexBlock) {
+    const std::int64_t n = std::min(kIndexBlock, Rec().indexSpace - first + 1);
     Output& o = outputs[current];
     if (!onThisThread) {
       team.Run(
@@ -898,32 +911,38 @@ void TouchPages(Team& team, BigArray<T>& table) {
 namespace {
 // The most the state list's line data can take.
 std::int64_t ListShare() {
-  return std::min<std::int64_t>(settings.listLimit, std::max<std::int64_t>(nRaccum8, 0)) * (4 + kMaxMoves + 20);
+  return std::min<std::int64_t>(settings.listLimit, std::max<std::int64_t>(Rec().indexSpace, 0)) * (4 + kMaxMoves + 20);
 }
 }  // namespace
 
-std::int64_t StateListShare() { return Found.kept() ? ListShare() : 0; }
+std::int64_t StateListShare(SearchRecord& run) {
+  const Using using_(run);
+  return Rec().tables.kept() ? ListShare() : 0; }
 
-std::int64_t FrontierShare() {
-  const std::int64_t tables = Found.kept() ? nRaccum8 * 5 + ListShare() : 0;
-  return std::max<std::int64_t>(0, ExportMemoryBudget() - LogBytes(nRaccum8) - tables);
+std::int64_t FrontierShare(SearchRecord& run) {
+  const Using using_(run);
+  const std::int64_t tables = Rec().tables.kept() ? Rec().indexSpace * 5 + ListShare() : 0;
+  return std::max<std::int64_t>(0, Rec().budget - LogBytes(Rec().indexSpace) - tables);
 }
 
-void StartStateList() {
-  Lists.Release();
-  if (Found.kept()) Lists.Start(settings.listLimit, Copies.Vtot, nRaccum8);
+void StartStateList(SearchRecord& run) {
+  const Using using_(run);
+  Rec().stateList.Release();
+  if (Rec().tables.kept()) Rec().stateList.Start(settings.listLimit, Rec().copies.Vtot, Rec().indexSpace);
 }
 
-void SayMemoryWay() {
-  const std::int64_t budget = ExportMemoryBudget();
+void SayMemoryWay(SearchRecord& run) {
+  const Using using_(run);
+  const std::int64_t budget = Rec().budget;
   // Where it came from, unless a test or a benchmark set it.
   const std::string whose = settings.budgetBytes >= 0 ? ""
                             : MemoryBudgetIsSet()     ? " (ZQ_MEMORY)"
                                                       : " (half the available memory)";
-  const int spilled = Levels.SpilledAt();
+  const int spilled = Rec().frontier.SpilledAt();
   std::string way;
-  if (!Found.kept()) {
-    way = "is below the " + io::MemorySize(static_cast<std::uint64_t>(LogBytes(nRaccum8) + nRaccum8 * 5 + ListShare())) +
+  if (!Rec().tables.kept()) {
+    const std::int64_t R = Rec().indexSpace;
+    way = "is below the " + io::MemorySize(static_cast<std::uint64_t>(LogBytes(R) + R * 5 + ListShare())) +
           " of the index tables and the state list: the export goes record by record through the files";
     if (spilled >= 0) way += ", and the search reads its parents back from the search file from level " + std::to_string(spilled) + " on";
   } else if (spilled >= 0) {
@@ -936,22 +955,24 @@ void SayMemoryWay() {
   io::ErrorLine("the memory budget of " + io::MemorySize(static_cast<std::uint64_t>(budget)) + whose + " " + way);
 }
 
-void KeepFoundTables() {
-  Found.Release();
+void KeepFoundTables(SearchRecord& run) {
+  const Using using_(run);
+  Rec().tables.Release();
   // The list's share is not known yet: the tables alone must fit, with
   // room for the most lines a list can have.
   const std::int64_t lines = ListShare();
-  if (nRaccum8 < 1 || nRaccum8 > 0x7FFFFFFF || LogBytes(nRaccum8) + nRaccum8 * 5 + lines > ExportMemoryBudget()) return;
-  const auto size = static_cast<std::size_t>(nRaccum8);
-  if (!Found.record.Allocate(size) || !Found.distance.Allocate(size)) {
-    Found.Release();
+  const std::int64_t R = Rec().indexSpace;
+  if (R < 1 || R > 0x7FFFFFFF || LogBytes(R) + R * 5 + lines > Rec().budget) return;
+  const auto size = static_cast<std::size_t>(Rec().indexSpace);
+  if (!Rec().tables.record.Allocate(size) || !Rec().tables.distance.Allocate(size)) {
+    Rec().tables.Release();
     io::ErrorLine(io::MemoryLine("the search", size * 5, "for its index tables") +
                   "; the export makes them from the files");
     return;
   }
   Team team(RunThreads());
-  TouchPages(team, Found.record);
-  TouchPages(team, Found.distance);
+  TouchPages(team, Rec().tables.record);
+  TouchPages(team, Rec().tables.distance);
 }
 
 // The sums file of the set: every result file's size, and the checksums of
@@ -977,14 +998,16 @@ std::string WriteResultSums() {
   return name;
 }
 
-void ExportResults(std::int32_t Ut_) {
+void ExportResults(std::int32_t Ut_, SearchRecord& run) {
+  const Using using_(run);
   ExportEin(Ut_);
   ListSearchFile(Ut_);
   PassBuffers buffers;
-  const bool inMemory = ((Found.complete && Found.kept() && Found.record.size() == static_cast<std::size_t>(nRaccum8)) ||
+  const FoundTables& found = Rec().tables;
+  const bool inMemory = ((found.complete && found.kept() && found.record.size() == static_cast<std::size_t>(Rec().indexSpace)) ||
                          LoadFoundTables()) &&
                         buffers.Take();
-  if (!inMemory) Found.Release();
+  if (!inMemory) Rec().tables.Release();
   ClearRrtoSr(Ut_, inMemory);
   if (inMemory) {
     Team team(RunThreads());
@@ -994,9 +1017,9 @@ void ExportResults(std::int32_t Ut_) {
     FillRrtoSrFromFiles(Ut_);
     ExportListAndDistances(Ut_, false, nullptr, nullptr);
   }
-  Found.Release();
-  Levels.Release();
-  Lists.Release();
+  Rec().tables.Release();
+  Rec().frontier.Release();
+  Rec().stateList.Release();
   // Every file is whole: into place, the record that names the others last.
   const std::string sums = WriteResultSums();
   io::CommitStaged({Name(Ein.cSrBinary), Name(Ein.cRrtoSrBinary), Name(Ein.cRrAsciiOut), Name(Ein.cRrtoDisBinary),

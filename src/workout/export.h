@@ -8,41 +8,44 @@
 
 namespace zq {
 
+struct SearchRecord;
+
 // The export, run after the level loop has closed "-Sr.bim": "-Ein.bim",
 // the listing of the search file's first and last records, "-RrtoSr.bim",
 // then "-RrToDis.bim" and "-RrAscii.txt" in one pass over the indices.
-void ExportResults(std::int32_t Ut);
+void ExportResults(std::int32_t Ut, SearchRecord& run);
 
 // Called by the search once the index space is known: keeps the index tables
-// (Found) in memory when they fit the budget, so that the search fills them
+// (run.tables) in memory when they fit the budget, so that the search fills them
 // as it stores its states and the export never reads them back.
-void KeepFoundTables();
+void KeepFoundTables(SearchRecord& run);
 
 // The memory budget of the search and its export. The passes over the index
 // space keep two tables in memory (index to record, index to distance: 5
 // bytes per index) and the state list's states (at most 54 bytes per listed
 // state) when they fit in it beside the visited log; otherwise they go
 // record by record through the files. The default is the run's budget
-// (ZQ_MEMORY, or half the available memory). For tests and benchmarks.
+// (ZQ_MEMORY, or half the available memory). For tests and benchmarks; the
+// search takes it into its record (run.budget) at the seed.
 void SetExportMemoryBudget(std::int64_t bytes);
 std::int64_t ExportMemoryBudget();
 
 // The share of the budget kept for the state list's states (0 when the index
 // tables are not kept).
-std::int64_t StateListShare();
+std::int64_t StateListShare(SearchRecord& run);
 
 // What is left of the budget for the frontier of the search (the level being
 // expanded and its children, in short form), once the visited log, the index
 // tables and the state list's share are counted.
-std::int64_t FrontierShare();
+std::int64_t FrontierShare(SearchRecord& run);
 
 // Called once the index tables are settled: the state list's states are
 // gathered as the levels are found when the tables are kept.
-void StartStateList();
+void StartStateList(SearchRecord& run);
 
 // One line on the error stream when the budget made the search or the export
 // read back what it wrote (nothing when everything was kept in memory).
-void SayMemoryWay();
+void SayMemoryWay(SearchRecord& run);
 
 // One line of the state list, as "(i11,1x,a12,1x,i11,1x,i2,1x,:,22(1x,a1))"
 // writes index k, the first 12 letters, record r, the move count and the

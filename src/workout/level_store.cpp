@@ -13,9 +13,6 @@
 
 namespace zq {
 
-LevelStore& Levels = *new LevelStore;
-ListStore& Lists = *new ListStore;
-
 void LevelStore::Start(int vtot, const std::uint8_t seed[kSrBytes], const char letters[32], std::int64_t budget) {
   Release();
   vtot_ = std::clamp(vtot, 0, 20);

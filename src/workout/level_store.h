@@ -83,7 +83,7 @@ class LevelStore {
   std::array<Level, kMaxLevel + 1> levels_{};
 };
 
-// The search's store, for the run (never destroyed, like Found).
+// The frontier of the search's record (search_run.h).
 extern LevelStore& Levels;
 
 class Team;
@@ -132,7 +132,7 @@ class ListStore {
   std::array<Level, kMaxLevel + 1> levels_{};
 };
 
-// The state list's store, for the run.
+// The state list's store of the search's record.
 extern ListStore& Lists;
 
 }  // namespace zq

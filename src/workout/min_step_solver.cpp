@@ -31,16 +31,20 @@
 #include "workout/level_store.h"
 #include "workout/export.h"
 #include "workout/parallel_level.h"
+#include "workout/search_run.h"
 #include "workout/search_state.h"
 #include "workout/team.h"
 
 namespace zq {
 
-Arr<LevelRow, 0, kMaxLevel> NSEQS{};
-Arr<LevelTimes, -1, kMaxLevel> RSECS0010{};
-std::int32_t LastLevel = 0;
-SearchCopies Copies{};
-FoundTables& Found = *new FoundTables;
+SearchRecord& Search = *new SearchRecord;
+Arr<LevelRow, 0, kMaxLevel>& NSEQS = Search.levels;
+Arr<LevelTimes, -1, kMaxLevel>& RSECS0010 = Search.times;
+std::int32_t& LastLevel = Search.lastLevel;
+SearchCopies& Copies = Search.copies;
+FoundTables& Found = Search.tables;
+LevelStore& Levels = Search.frontier;
+ListStore& Lists = Search.stateList;
 
 namespace {
 
@@ -105,25 +109,25 @@ void MakeChildren(std::int32_t Ctot, SrRecord* children) {
 }
 
 // What the search shows and copies at its first call of the run.
-void FirstCallImport(std::int32_t Ut) {
+void FirstCallImport(SearchRecord& rec, std::int32_t Ut) {
   io::Write(io::kConsoleOut, "('ReadYourNml(): reading ',:,79a1)", {io::Item::Chars(Trim(run.cReadingText))});
   for (int i = 1; i <= 8; ++i) Ein.cVAtest[i] = ASYMBOL(Ein.VA[i]);
   PrintErec(Ein, io::kConsoleOut, "MinStepSolver: Ein% inputs", 26);
   if (io::Traces(Ut)) PrintErec(Ein, Ut, "MinStepSolver: Ein% inputs", 26);
 
-  SetText(Copies.cTitle, Trim(Ein.cTitle));
-  SetText(Copies.cSummaryOut, Trim(Ein.cSummaryOut));
-  SetText(Copies.cRrAsciiOut, Trim(Ein.cRrAsciiOut));
-  Copies.iType = Ein.iType;
-  Copies.RubSize = Ein.RubSize;
-  Copies.Vtot = std::clamp(Ein.Vtot, 0, 27);
-  Copies.V.fill(0);
-  for (int i = 1; i <= Copies.Vtot; ++i) Copies.V[i] = Ein.V[i];
-  Copies.Ctot = std::clamp(Ein.Ctot, 0, 18);
-  Copies.C.fill(0);
-  for (int i = 1; i <= Copies.Ctot; ++i) Copies.C[i] = Ein.C[i];
-  Copies.Mmax = Ein.Mmax;
-  Copies.Vtotshow = Ein.Vtotshow;
+  SetText(rec.copies.cTitle, Trim(Ein.cTitle));
+  SetText(rec.copies.cSummaryOut, Trim(Ein.cSummaryOut));
+  SetText(rec.copies.cRrAsciiOut, Trim(Ein.cRrAsciiOut));
+  rec.copies.iType = Ein.iType;
+  rec.copies.RubSize = Ein.RubSize;
+  rec.copies.Vtot = std::clamp(Ein.Vtot, 0, 27);
+  rec.copies.V.fill(0);
+  for (int i = 1; i <= rec.copies.Vtot; ++i) rec.copies.V[i] = Ein.V[i];
+  rec.copies.Ctot = std::clamp(Ein.Ctot, 0, 18);
+  rec.copies.C.fill(0);
+  for (int i = 1; i <= rec.copies.Ctot; ++i) rec.copies.C[i] = Ein.C[i];
+  rec.copies.Mmax = Ein.Mmax;
+  rec.copies.Vtotshow = Ein.Vtotshow;
   FlushUt();
   run.firstCall = false;
 }
@@ -151,12 +155,12 @@ std::int32_t LevelLimit(std::int32_t Ut) {
 }
 
 // The seed, the solved state, becomes record 1.
-void PlantSeed(std::int32_t Ut) {
-  NSEQS[0] = {0, 1, 1, 1};
-  LastLevel = 0;
+void PlantSeed(SearchRecord& rec, std::int32_t Ut) {
+  rec.levels[0] = {0, 1, 1, 1};
+  rec.lastLevel = 0;
   run.expansion = Expansion::Checking;
   run.checkedParents = 0;
-  const std::int32_t Vtot = std::clamp(Copies.Vtot, 0, 20);
+  const std::int32_t Vtot = std::clamp(rec.copies.Vtot, 0, 20);
 
   run.Srseed = SrRecord{};
   run.Srseed.nS8 = 1;
@@ -173,9 +177,9 @@ void PlantSeed(std::int32_t Ut) {
   }
   // The seed carries the cell layout and the move count, so that "-Sr.bim"
   // can be read without the configuration.
-  for (int i = 1; i <= Vtot; ++i) run.Srseed.MC[i + 1] = static_cast<std::int8_t>(Copies.V[i]);
-  run.Srseed.MC[29] = static_cast<std::int8_t>(Copies.Ctot);
-  Sfound8 = 1;
+  for (int i = 1; i <= Vtot; ++i) run.Srseed.MC[i + 1] = static_cast<std::int8_t>(rec.copies.V[i]);
+  run.Srseed.MC[29] = static_cast<std::int8_t>(rec.copies.Ctot);
+  rec.found = 1;
 
   Indexer(0, run.Srseed, Ut);
 
@@ -193,6 +197,7 @@ void PlantSeed(std::int32_t Ut) {
   }
 
   Rtot8 = nRaccum8;
+  rec.indexSpace = nRaccum8;
   run.Srseed.H8 = index8;
   PrintSRrec(run.Srseed, Ut, "MinStepSolver: Srseed% results @L146:", 37);
   if (ReportIsFile(Ut)) FlushUt();
@@ -211,9 +216,10 @@ void PlantSeed(std::int32_t Ut) {
 
   std::int32_t flag = 0;
   BitLog(1, run.Srseed.H8, flag, 0);
-  KeepFoundTables();
-  StartStateList();
-  if (Found.kept()) Found.Note(run.Srseed.H8, 1, 0);
+  rec.budget = ExportMemoryBudget();
+  KeepFoundTables(rec);
+  StartStateList(rec);
+  if (rec.tables.kept()) rec.tables.Note(run.Srseed.H8, 1, 0);
   if (io::Traces(Ut)) io::WriteList(Ut);
   PrintSRrec(run.Srseed, Ut, "MinStepSolver @L153: Srseed%", 28);
   run.Srseed.H8 = Indexer(0, run.Srseed, 0);
@@ -230,10 +236,10 @@ void SearchFileLines(std::int32_t unit, std::int64_t filesize, const char* sizeL
 }
 
 // The search file, and the clocks of the loop.
-void OpenSearchFile(std::int32_t Ut, double& levelRate, double& runRate) {
+void OpenSearchFile(SearchRecord& rec, std::int32_t Ut, double& levelRate, double& runRate) {
   // The product is taken as the 64-bit hardware does it: a wrapped,
   // negative size means the file could not be addressed.
-  const auto filesize = static_cast<std::int64_t>(static_cast<std::uint64_t>(nRaccum8) * std::uint64_t{kSrBytes});
+  const auto filesize = static_cast<std::int64_t>(static_cast<std::uint64_t>(rec.indexSpace) * std::uint64_t{kSrBytes});
   SearchFileLines(io::kConsoleOut, filesize, "('Sr.bim filesize <=',i26         )");
   if (ReportIsFile(Ut)) {
     SearchFileLines(Ut, filesize, "('Sr.bim filesize <=',i25         )");
@@ -252,49 +258,50 @@ void OpenSearchFile(std::int32_t Ut, double& levelRate, double& runRate) {
   // The seed is level 0 of the frontier.
   std::array<char, 32> letters{};
   for (int a = 0; a < 32; ++a) letters[static_cast<std::size_t>(a)] = ASYMBOL(a <= 24 ? a : -1);
-  const std::int32_t Vtot = std::clamp(Copies.Vtot, 0, 20);
-  Levels.Start(Vtot, bytes.data(), letters.data(), FrontierShare());
-  if (Levels.Open(0, 1, 1)) {
-    std::uint8_t* slot = Levels.Slot(0, 1);
+  const std::int32_t Vtot = std::clamp(rec.copies.Vtot, 0, 20);
+  rec.frontier.Start(Vtot, bytes.data(), letters.data(), FrontierShare(rec));
+  if (rec.frontier.Open(0, 1, 1)) {
+    std::uint8_t* slot = rec.frontier.Slot(0, 1);
     for (int i = 1; i <= Vtot; ++i) slot[i - 1] = static_cast<std::uint8_t>(run.Srseed.VA[i]);
-    Levels.Grow(0, 1);
+    rec.frontier.Grow(0, 1);
   }
 
   run.SRin = SrRecord{};
-  for (int p = -1; p <= kMaxLevel; ++p) RSECS0010[p] = {};
+  for (int p = -1; p <= kMaxLevel; ++p) rec.times[p] = {};
   double dSec = 0.0;
   RunSec(-1, dSec, 0);
-  RSECS0010[-1].run = dSec;
+  rec.times[-1].run = dSec;
   levelRate = 30000.0;
   runRate = 30000.0;
   if (io::Traces(Ut)) io::Write(Ut, "(/17x,'***** MinStepSolver() @L196: commencing loop... *****'/)");
 }
 
-void LevelTable(std::int32_t unit, const char* header, std::int32_t L, double levelRate, double levelEstimate,
+void LevelTable(const SearchRecord& rec, std::int32_t unit, const char* header, std::int32_t L, double levelRate,
+                double levelEstimate,
                 double runRate, double runEstimate) {
   static const io::Layout& kRow = io::GetLayout("(i4,3i12,2f19.3)");
   io::Write(unit, header);
   for (int p = 0; p <= L; ++p) {
-    const LevelRow& r = NSEQS[p];
-    const std::array<io::Item, 6> row{r.nSeq, r.n1st, r.nLast, r.count, RSECS0010[p].level,
-                                      RSECS0010[p].run - RSECS0010[0].run};
+    const LevelRow& r = rec.levels[p];
+    const std::array<io::Item, 6> row{r.nSeq, r.n1st, r.nLast, r.count, rec.times[p].level,
+                                      rec.times[p].run - rec.times[0].run};
     io::Write(unit, kRow, row);
   }
-  io::Write(unit, "(/i4,6x,i18,f16.3,'/sec      est.=',f19.3)", {L + 1, NSEQS[L].count, levelRate, levelEstimate});
-  io::Write(unit, "( 7x,'if real:',i13,f16.3,'/sec      est.=',f19.3)", {nRaccum8, runRate, runEstimate});
+  io::Write(unit, "(/i4,6x,i18,f16.3,'/sec      est.=',f19.3)", {L + 1, rec.levels[L].count, levelRate, levelEstimate});
+  io::Write(unit, "( 7x,'if real:',i13,f16.3,'/sec      est.=',f19.3)", {rec.indexSpace, runRate, runEstimate});
   Text<22> stamp{};
   SampleClock(stamp);
   io::Write(unit, "(56x,a22)", {io::Item::Text(stamp.begin(), 22)});
 }
 
 // A child's index must lie in the index space: the files are addressed by it.
-void CheckIndex(std::int32_t Ut, std::int64_t h) {
+void CheckIndex(const SearchRecord& rec, std::int32_t Ut, std::int64_t h) {
   if (h < 1) {
     std::int32_t flag = 0;
     BitLog(1, h, flag, 0);  // halts with the log's own message
   }
   StopSearch(Ut, "MinStepSolver: a state indexes to " + std::to_string(h) + ", beyond the index space of " +
-                     std::to_string(nRaccum8) + " states; the data files disagree with each other.");
+                     std::to_string(rec.indexSpace) + " states; the data files disagree with each other.");
 }
 
 // The parents of one level, read from the search file a block at a time.
@@ -321,6 +328,7 @@ struct ParentReader {
 // New records, appended to the search file a block at a time, and kept in
 // the frontier while it keeps them (`keep`).
 struct NewRecords {
+  SearchRecord& rec;
   int unit;
   std::vector<std::uint8_t>& block;
   bool keep = false;
@@ -328,17 +336,17 @@ struct NewRecords {
   std::int64_t first = 0;    // record number of the first of them
 
   void Add(SrRecord& child) {
-    ++Sfound8;
-    child.nS8 = Sfound8;
-    if (Found.kept()) Found.Note(child.H8, child.nS8, child.Mused);
+    ++rec.found;
+    child.nS8 = rec.found;
+    if (rec.tables.kept()) rec.tables.Note(child.H8, child.nS8, child.Mused);
     const int L = child.Mused;
-    keep = keep && Levels.Grow(L, Sfound8);
+    keep = keep && rec.frontier.Grow(L, rec.found);
     if (keep) {
-      std::uint8_t* slot = Levels.Slot(L, Sfound8);
+      std::uint8_t* slot = rec.frontier.Slot(L, rec.found);
       for (int q = 1; q <= L; ++q) slot[q - 1] = static_cast<std::uint8_t>(child.MC[q]);
       for (int n = 1; n <= child.Vtot; ++n) slot[L + n - 1] = static_cast<std::uint8_t>(child.VA[n]);
     }
-    if (pending == 0) first = Sfound8;
+    if (pending == 0) first = rec.found;
     PackSr(child, block.data() + pending * kSrBytes);
     if (++pending == kRecordBlock) Flush();
   }
@@ -368,8 +376,8 @@ struct LevelBar {
 };
 
 // A child's index must lie in the index space before it addresses the log.
-inline std::int32_t TestAndSet(std::int32_t Ut, std::int64_t h) {
-  if (static_cast<std::uint64_t>(h - 1) >= static_cast<std::uint64_t>(nRaccum8)) CheckIndex(Ut, h);
+inline std::int32_t TestAndSet(const SearchRecord& rec, std::int32_t Ut, std::int64_t h) {
+  if (static_cast<std::uint64_t>(h - 1) >= static_cast<std::uint64_t>(rec.indexSpace)) CheckIndex(rec, Ut, h);
   std::int32_t flag = 0;
   BitLog(1, h, flag, 0);
   return flag;
@@ -379,16 +387,17 @@ inline std::int32_t TestAndSet(std::int32_t Ut, std::int64_t h) {
 // parents in increasing record order and moves in increasing number, so that
 // a state reached several ways is stored for the first of them.
 // `from`: the first parent to expand (a level the team began is finished here).
-void ExpandLevel(std::int32_t Ut, std::int32_t L, std::int64_t from, std::vector<std::uint8_t>& parents,
+void ExpandLevel(SearchRecord& rec, std::int32_t Ut, std::int32_t L, std::int64_t from,
+                 std::vector<std::uint8_t>& parents,
                  std::vector<std::uint8_t>& news) {
   const int unit = io::JobUnit(kSrUnit);
-  const LevelRow level = NSEQS[L];
-  const std::int32_t Ctot = std::clamp(Copies.Ctot, 0, kMaxChildren);
+  const LevelRow level = rec.levels[L];
+  const std::int32_t Ctot = std::clamp(rec.copies.Ctot, 0, kMaxChildren);
   const LevelBar bar{level.n1st, level.count, level.count > 80 ? level.count / 80 : 0};
   ParentReader reader{unit, from, level.nLast, parents};
   // A level begun by the team is no longer kept: its first children are not in memory.
-  const std::int64_t bound = std::min(nRaccum8 - Sfound8, level.count * Ctot);
-  NewRecords out{unit, news, from == level.n1st && Levels.Open(L + 1, Sfound8 + 1, bound)};
+  const std::int64_t bound = std::min(rec.indexSpace - rec.found, level.count * Ctot);
+  NewRecords out{rec, unit, news, from == level.n1st && rec.frontier.Open(L + 1, rec.found + 1, bound)};
 
   // While the two ways are compared, or when the long way is in force.
   std::array<SrRecord, kMaxChildren> children{};
@@ -397,7 +406,7 @@ void ExpandLevel(std::int32_t Ut, std::int32_t L, std::int64_t from, std::vector
     reader.Read(run.SRin);
     MakeChildren(Ctot, children.data());
     for (std::int32_t i = 0; i < Ctot; ++i) {
-      if (TestAndSet(Ut, children[static_cast<std::size_t>(i)].H8) == 1) out.Add(children[static_cast<std::size_t>(i)]);
+      if (TestAndSet(rec, Ut, children[static_cast<std::size_t>(i)].H8) == 1) out.Add(children[static_cast<std::size_t>(i)]);
     }
   }
 
@@ -423,7 +432,7 @@ void ExpandLevel(std::int32_t Ut, std::int32_t L, std::int64_t from, std::vector
     const SrRecord& p = parent[static_cast<std::size_t>(slot)];
     const Children& k = kids[static_cast<std::size_t>(slot)];
     for (std::int32_t i = 0; i < Ctot; ++i) {
-      if (TestAndSet(Ut, k.index[i]) != 1) continue;
+      if (TestAndSet(rec, Ut, k.index[i]) != 1) continue;
       ChildRecord(run.tables, p, k, i, child);
       out.Add(child);
     }
@@ -435,11 +444,11 @@ void ExpandLevel(std::int32_t Ut, std::int32_t L, std::int64_t from, std::vector
 // The level loop's team on as many of `threads` threads as memory allows,
 // fewer (down to one, then `threads` is 1 and there is no team) where the
 // buffers or the threads of more cannot be had.
-std::unique_ptr<ParallelLevels> StartTeam(unsigned& threads) {
+std::unique_ptr<ParallelLevels> StartTeam(SearchRecord& rec, unsigned& threads) {
   while (threads > 1) {
     std::string why;
     try {
-      return std::make_unique<ParallelLevels>(threads, run.tables, nRaccum8, Found,
+      return std::make_unique<ParallelLevels>(threads, run.tables, rec,
                                               io::StagedOrFinal(Trim(Ein.cSrBinary)));
     } catch (const std::bad_alloc&) {
       why = "its buffers";
@@ -458,15 +467,16 @@ std::unique_ptr<ParallelLevels> StartTeam(unsigned& threads) {
 // Level L on the team from parent `from` on; where memory runs short
 // part-way, the rest of the level on fewer threads, or on this thread
 // (then `team` is gone and the search file's unit open again).
-void ExpandOnTeam(std::int32_t Ut, std::int32_t L, std::unique_ptr<ParallelLevels>& team, unsigned& threads,
+void ExpandOnTeam(SearchRecord& rec, std::int32_t Ut, std::int32_t L, std::unique_ptr<ParallelLevels>& team,
+                  unsigned& threads,
                   std::vector<std::uint8_t>& parents, std::vector<std::uint8_t>& news) {
-  const LevelRow level = NSEQS[L];
+  const LevelRow level = rec.levels[L];
   const LevelBar bar{level.n1st, level.count, level.count > 80 ? level.count / 80 : 0};
   std::int64_t from = level.n1st;
   while (team) {
     const ParallelLevels::Outcome done =
         team->Expand(L, level, from, [&](std::int64_t first, std::int64_t last) { bar.Over(first, last); });
-    if (done.bad) CheckIndex(Ut, *done.bad);
+    if (done.bad) CheckIndex(rec, Ut, *done.bad);
     if (done.shortAt == 0) return;
     // The records so far are whole in the file; the levels kept in memory
     // are dropped (the export takes its lines from the files), and the
@@ -474,24 +484,24 @@ void ExpandOnTeam(std::int32_t Ut, std::int32_t L, std::unique_ptr<ParallelLevel
     from = done.shortAt;
     team->Finish();
     team.reset();
-    Levels.Release();
+    rec.frontier.Release();
     const unsigned fewer = threads / 2;
     io::ErrorLine("the level loop on " + std::to_string(threads) + " threads cannot obtain the memory of level " +
                   std::to_string(L) + "'s parents from record " + std::to_string(from) + " on; it continues " +
                   (fewer > 1 ? "on " + std::to_string(fewer) + " threads" : "on one thread"));
     threads = fewer;
-    if (threads > 1) team = StartTeam(threads);
+    if (threads > 1) team = StartTeam(rec, threads);
   }
   io::Open(io::JobUnit(kSrUnit), io::StagedOrFinal(Trim(Ein.cSrBinary)),
            {io::Status::Old, io::Access::Direct, io::Action::ReadWrite, kSrBytes});
-  ExpandLevel(Ut, L, from, parents, news);
+  ExpandLevel(rec, Ut, L, from, parents, news);
 }
 
 // Level by level until the limit, an empty level or a level that adds
 // nothing. With more than one thread, once the search's own tables have
 // passed their trial, the levels go to the team, which stores the same
 // records in the same order.
-void LevelLoop(std::int32_t Ut, std::int32_t Mmax, double& levelRate, double& runRate) {
+void LevelLoop(SearchRecord& rec, std::int32_t Ut, std::int32_t Mmax, double& levelRate, double& runRate) {
   const auto blockBytes = static_cast<std::size_t>(kRecordBlock * kSrBytes);
   std::vector<std::uint8_t> parents, news;
   for (;;) {
@@ -502,10 +512,10 @@ void LevelLoop(std::int32_t Ut, std::int32_t Mmax, double& levelRate, double& ru
     } catch (const std::bad_alloc&) {
       // The index tables are the export's, which can make them from the
       // files: they give way first.
-      if (!Found.kept()) io::NoMemory("the level loop", 2 * blockBytes, "for its blocks of records");
+      if (!rec.tables.kept()) io::NoMemory("the level loop", 2 * blockBytes, "for its blocks of records");
       io::ErrorLine(io::MemoryLine("the level loop", 2 * blockBytes, "for its blocks of records") +
                     "; it gives up the index tables, which the export makes from the files");
-      Found.Release();
+      rec.tables.Release();
     }
   }
   double levelEstimate = 0.0;
@@ -517,23 +527,23 @@ void LevelLoop(std::int32_t Ut, std::int32_t Mmax, double& levelRate, double& ru
   Team listTeam(threads);
   for (;;) {
     // Level L is whole: the state list takes its states while it is in memory.
-    Lists.AddLevel(L, Levels, Found, BitLogWords(), listTeam);
+    rec.stateList.AddLevel(L, rec.frontier, rec.tables, BitLogWords(), listTeam);
     double dSec = 0.0;
     RunSec(1, dSec, 0);
-    RSECS0010[L].run = dSec;
-    RSECS0010[L].level = dSec - RSECS0010[L - 1].run;
+    rec.times[L].run = dSec;
+    rec.times[L].level = dSec - rec.times[L - 1].run;
 
     if (L >= 2) {
-      const double runTime = RSECS0010[L].run;
-      if (NSEQS[L].nLast > 0 && runTime > 0) runRate = static_cast<double>(NSEQS[L].nLast) / runTime;
-      runEstimate = static_cast<double>(nRaccum8) / runRate;
-      const double levelTime = RSECS0010[L].level;
-      if (NSEQS[L - 1].count > 0 && levelTime > 0) levelRate = static_cast<double>(NSEQS[L - 1].count) / levelTime;
-      levelEstimate = static_cast<double>(NSEQS[L].count) / levelRate;
-      LevelTable(io::kConsoleOut, "(/' nSeq,      n1st,      nLast,      count',14x,'Level    <sec>      Run')", L,
+      const double runTime = rec.times[L].run;
+      if (rec.levels[L].nLast > 0 && runTime > 0) runRate = static_cast<double>(rec.levels[L].nLast) / runTime;
+      runEstimate = static_cast<double>(rec.indexSpace) / runRate;
+      const double levelTime = rec.times[L].level;
+      if (rec.levels[L - 1].count > 0 && levelTime > 0) levelRate = static_cast<double>(rec.levels[L - 1].count) / levelTime;
+      levelEstimate = static_cast<double>(rec.levels[L].count) / levelRate;
+      LevelTable(rec, io::kConsoleOut, "(/' nSeq,      n1st,      nLast,      count',14x,'Level    <sec>      Run')", L,
                  levelRate, levelEstimate, runRate, runEstimate);
       if (ReportIsFile(Ut)) {
-        LevelTable(Ut, "(/'nSeq,       n1st,      nLast,      count',14x,'Level    <sec>     Run')", L, levelRate,
+        LevelTable(rec, Ut, "(/'nSeq,       n1st,      nLast,      count',14x,'Level    <sec>     Run')", L, levelRate,
                    levelEstimate, runRate, runEstimate);
         FlushUt();
       }
@@ -543,7 +553,7 @@ void LevelLoop(std::int32_t Ut, std::int32_t Mmax, double& levelRate, double& ru
       if (ReportIsFile(Ut)) io::Write(Ut, "(/'@L253: Exceeded Ein%Mmax. Reporting results...')");
       break;
     }
-    if (NSEQS[L].count == 0) break;
+    if (rec.levels[L].count == 0) break;
     RunSec(-10, dSec, 0);
 
     if (threads > 1 && run.expansion == Expansion::Fast && !teamStarted) {
@@ -552,24 +562,24 @@ void LevelLoop(std::int32_t Ut, std::int32_t Mmax, double& levelRate, double& ru
       // the levels are done (or the team gives way to this thread).
       teamStarted = true;
       io::Close(io::JobUnit(kSrUnit));
-      team = StartTeam(threads);
+      team = StartTeam(rec, threads);
       if (!team) {
         io::Open(io::JobUnit(kSrUnit), io::StagedOrFinal(Trim(Ein.cSrBinary)),
                  {io::Status::Old, io::Access::Direct, io::Action::ReadWrite, kSrBytes});
       }
     }
     if (team) {
-      ExpandOnTeam(Ut, L, team, threads, parents, news);
+      ExpandOnTeam(rec, Ut, L, team, threads, parents, news);
     } else {
-      ExpandLevel(Ut, L, NSEQS[L].n1st, parents, news);
+      ExpandLevel(rec, Ut, L, rec.levels[L].n1st, parents, news);
     }
     FlushUt();
 
-    if (NSEQS[L].nLast >= Sfound8) {
+    if (rec.levels[L].nLast >= rec.found) {
       io::Write(io::kConsoleOut, "(/'@L312: Novel Results exhausted; drop through.')");
       break;
     }
-    NSEQS[L + 1] = {L + 1, NSEQS[L].nLast + 1, Sfound8, Sfound8 - NSEQS[L].nLast};
+    rec.levels[L + 1] = {L + 1, rec.levels[L].nLast + 1, rec.found, rec.found - rec.levels[L].nLast};
     ++L;
   }
   if (team) {
@@ -578,20 +588,20 @@ void LevelLoop(std::int32_t Ut, std::int32_t Mmax, double& levelRate, double& ru
     io::Open(io::JobUnit(kSrUnit), io::StagedOrFinal(Trim(Ein.cSrBinary)),
              {io::Status::Old, io::Access::Direct, io::Action::ReadWrite, kSrBytes});
   }
-  LastLevel = L;
+  rec.lastLevel = L;
 }
 
 // Release the log, close the search file, put the results into Ein.
-void CloseSearch(std::int32_t Ut) {
+void CloseSearch(SearchRecord& rec, std::int32_t Ut) {
   io::Write(io::kConsoleOut, "('90 @L320:: will deallocate BitLog...')");
   std::int32_t flag = 0;
   BitLog(3, 1000002, flag, Ut);
   io::Close(io::JobUnit(kSrUnit));
-  Found.complete = Found.kept();
+  rec.tables.complete = rec.tables.kept();
 
   Ein.Einsize = kEinBytes;
-  Ein.Zonebimsize = nRaccum8;
-  Ein.ZoneFound = Sfound8;
+  Ein.Zonebimsize = rec.indexSpace;
+  Ein.ZoneFound = rec.found;
   if (Ein.nZ >= 1 && Ein.nZ <= 9) {
     // The record names its own distance table as zone nZ's table.
     Ein.cZrFilename[Ein.nZ] = Ein.cRrtoDisBinary;
@@ -599,7 +609,7 @@ void CloseSearch(std::int32_t Ut) {
     const std::int32_t Vtot = std::clamp(Ein.Vtot, 0, 20);
     for (int n = 1; n <= Vtot; ++n) Ein.Vsizez[n] = RV[n].nAavail;
   }
-  Ein.Mtot = LastLevel;
+  Ein.Mtot = rec.lastLevel;
   PrintErec(Ein, Ut, "MinStepSolver @L340: Ein% output", 32);
 }
 
@@ -611,17 +621,19 @@ void MinStepSolver(std::int32_t& Ut_) {
   if (Trim(Ein.NameRoot).empty()) {
     StopSearch(Ut_, "MinStepSolver: Ein%NameRoot is empty, so the result files have no names; the search is not run.");
   }
-  if (run.firstCall) FirstCallImport(Ut_);
+  // The record of the run, handed to each step.
+  SearchRecord& rec = Search;
+  if (run.firstCall) FirstCallImport(rec, Ut_);
   const std::int32_t Mmax = LevelLimit(Ut_);
 
-  PlantSeed(Ut_);
+  PlantSeed(rec, Ut_);
   double levelRate = 0.0;
   double runRate = 0.0;
-  OpenSearchFile(Ut_, levelRate, runRate);
-  LevelLoop(Ut_, Mmax, levelRate, runRate);
-  CloseSearch(Ut_);
-  SayMemoryWay();
-  ExportResults(Ut_);
+  OpenSearchFile(rec, Ut_, levelRate, runRate);
+  LevelLoop(rec, Ut_, Mmax, levelRate, runRate);
+  CloseSearch(rec, Ut_);
+  SayMemoryWay(rec);
+  ExportResults(Ut_, rec);
 }
 
 }  // namespace zq

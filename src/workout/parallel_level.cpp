@@ -66,9 +66,16 @@ std::string WriteAll(int fd, const std::uint8_t* src, std::size_t len, std::int6
 
 }  // namespace
 
-ParallelLevels::ParallelLevels(unsigned threads, const ExpansionTables& tables, std::int64_t indexSpace,
-                               FoundTables& found, const std::string& name)
-    : team_(threads), writers_(kWriters), t_(tables), R_(indexSpace), found_(found), members_(team_.size()), name_(name) {
+ParallelLevels::ParallelLevels(unsigned threads, const ExpansionTables& tables, SearchRecord& run,
+                               const std::string& name)
+    : team_(threads),
+      writers_(kWriters),
+      t_(tables),
+      run_(run),
+      R_(run.indexSpace),
+      found_(run.tables),
+      members_(team_.size()),
+      name_(name) {
   // Read through the cache: the members fill it side by side, and the
   // export finds the records there.
   readFd_ = open(name_.c_str(), O_RDONLY | O_CLOEXEC);
@@ -297,13 +304,13 @@ ParallelLevels::Outcome ParallelLevels::Expand(std::int32_t L, const LevelRow& l
 
   // The parents from memory where their level is held, else from the file;
   // the children kept in memory while their level fits.
-  const bool held = Levels.Held(L);
-  if (!held) Levels.Release();  // no longer kept: the levels so far are of no use
-  const std::size_t stride = held ? static_cast<std::size_t>(Levels.Stride(L)) : static_cast<std::size_t>(kSrBytes);
+  const bool held = run_.frontier.Held(L);
+  if (!held) run_.frontier.Release();  // no longer kept: the levels so far are of no use
+  const std::size_t stride = held ? static_cast<std::size_t>(run_.frontier.Stride(L)) : static_cast<std::size_t>(kSrBytes);
   const std::size_t vaAt = held ? static_cast<std::size_t>(L) : static_cast<std::size_t>(sr_bytes::kVA + 1);
-  const std::int64_t childFirst = Sfound8 + 1;
-  const std::int64_t bound = std::min(R_ - Sfound8, level.count * Ctot);
-  bool keep = from == level.n1st && Levels.Open(L + 1, childFirst, bound);
+  const std::int64_t childFirst = run_.found + 1;
+  const std::int64_t bound = std::min(R_ - run_.found, level.count * Ctot);
+  bool keep = from == level.n1st && run_.frontier.Open(L + 1, childFirst, bound);
   const std::size_t childStride = static_cast<std::size_t>(L + 1 + t_.Vtot);
 
   for (std::int64_t first = from; first <= level.nLast; first += kBatch) {
@@ -321,7 +328,7 @@ ParallelLevels::Outcome ParallelLevels::Expand(std::int32_t L, const LevelRow& l
         if (part.begin == part.end) return;
         const std::int64_t firstMine = first + static_cast<std::int64_t>(part.begin);
         if (held) {
-          parents_[m].first = Levels.Record(L, firstMine);
+          parents_[m].first = run_.frontier.Record(L, firstMine);
         } else if (!ReadParents(parents_[m], firstMine, static_cast<std::int64_t>(part.end - part.begin))) {
           readFailed_[m] = 1;
           return;
@@ -404,7 +411,7 @@ ParallelLevels::Outcome ParallelLevels::Expand(std::int32_t L, const LevelRow& l
       base[c + 1] = base[c] + won;
     }
     const std::int64_t total = base[M];
-    const std::int64_t firstRecord = Sfound8 + 1;
+    const std::int64_t firstRecord = run_.found + 1;
     if (total > 0) {
       // The records start where their file offset falls in a block.
       const auto lead = static_cast<std::size_t>(((firstRecord - 1) * kSrBytes) % static_cast<std::int64_t>(kDirectBlock));
@@ -418,8 +425,8 @@ ParallelLevels::Outcome ParallelLevels::Expand(std::int32_t L, const LevelRow& l
         Unsettle(count, Ctot, words);
         return {std::nullopt, first};
       }
-      keep = keep && Levels.Grow(L + 1, Sfound8 + total);
-      std::uint8_t* const shortRecords = keep ? Levels.Slot(L + 1, firstRecord) : nullptr;
+      keep = keep && run_.frontier.Grow(L + 1, run_.found + total);
+      std::uint8_t* const shortRecords = keep ? run_.frontier.Slot(L + 1, firstRecord) : nullptr;
       std::uint8_t* const records = out->data() + lead;
       team_.Run([&](unsigned m) {
         const Share part = ShareOf(static_cast<std::size_t>(count), m, M);
@@ -445,7 +452,7 @@ ParallelLevels::Outcome ParallelLevels::Expand(std::int32_t L, const LevelRow& l
             const std::uint32_t h = slot[i];
             if (h == 0) continue;
             if (held) {
-              ChildBytesFromShort(t_, Levels.seed(), parent, L, parent + vaAt, i, n, h, dst);
+              ChildBytesFromShort(t_, run_.frontier.seed(), parent, L, parent + vaAt, i, n, h, dst);
             } else {
               ChildBytes(t_, parent, i, n, h, dst);
             }
@@ -463,7 +470,7 @@ ParallelLevels::Outcome ParallelLevels::Expand(std::int32_t L, const LevelRow& l
       Queue({std::move(out), (firstRecord - 1) * kSrBytes, static_cast<std::size_t>(total * kSrBytes)});
     }
     BitLogAddCount(total);
-    Sfound8 += total;
+    run_.found += total;
     progress(first, first + count - 1);
     StopOnFailure();
   }

@@ -42,6 +42,7 @@
 
 #include "workout/direct_io.h"
 #include "workout/fast_expand.h"
+#include "workout/search_run.h"
 #include "workout/search_state.h"
 #include "workout/team.h"
 
@@ -51,13 +52,13 @@ class ParallelLevels {
  public:
   // The search file is `name`, closed by its unit for as long as this lives
   // (it reads and writes the file through descriptors of its own).
-  // `indexSpace` is nRaccum8: a child outside 1..indexSpace stops the batch.
-  // The parents come from the level store where it holds their level, and
-  // the children go into it while it keeps them.
+  // `run` is the search's record: a child outside 1..run.indexSpace stops
+  // the batch, the parents come from its frontier where it holds their
+  // level, the children go into it while it keeps them, and the index
+  // tables (run.tables) take them while they are kept.
   // Throws std::bad_alloc or std::system_error when its buffers or its
   // threads cannot be had.
-  ParallelLevels(unsigned threads, const ExpansionTables& tables, std::int64_t indexSpace, FoundTables& found,
-                 const std::string& name);
+  ParallelLevels(unsigned threads, const ExpansionTables& tables, SearchRecord& run, const std::string& name);
   ~ParallelLevels();
   ParallelLevels(const ParallelLevels&) = delete;
   ParallelLevels& operator=(const ParallelLevels&) = delete;
@@ -71,8 +72,8 @@ class ParallelLevels {
     std::int64_t shortAt = 0;  // 0: no parent was left
   };
   // Expands level L from its parent `from` on (records from..level.nLast of
-  // the search file); the new records are numbered from Sfound8 + 1, and
-  // Sfound8 grows by their count. progress(first, last) is called, on this
+  // the search file); the new records are numbered from run.found + 1, and
+  // run.found (Sfound8) grows by their count. progress(first, last) is called, on this
   // thread, once the parents first..last are done. A failed read or write
   // of the search file ends the run with a message naming the file.
   Outcome Expand(std::int32_t L, const LevelRow& level, std::int64_t from,
@@ -131,6 +132,7 @@ class ParallelLevels {
   Team team_;
   Team writers_;  // the writer thread's, for the parts of a batch
   const ExpansionTables& t_;
+  SearchRecord& run_;
   std::int64_t R_;
   FoundTables& found_;
   unsigned members_;

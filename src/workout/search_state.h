@@ -29,16 +29,18 @@ struct LevelTimes {
 inline constexpr int kMaxLevel = 40;   // levels the tables can hold
 inline constexpr int kMaxMoves = 30;   // moves a record can hold
 
-extern Arr<LevelRow, 0, kMaxLevel> NSEQS;
-extern Arr<LevelTimes, -1, kMaxLevel> RSECS0010;
-extern std::int32_t LastLevel;  // the last level that holds records
+// The fields of the search's record (search_run.h) under the names the
+// level loop and its report lines use.
+extern Arr<LevelRow, 0, kMaxLevel>& NSEQS;
+extern Arr<LevelTimes, -1, kMaxLevel>& RSECS0010;
+extern std::int32_t& LastLevel;  // the last level that holds records
 
 // The copies of Ein fields the search takes at its first call: the working
 // copies the other jobs take, and the cell count its records show.
 struct SearchCopies : WorkingCopies {
   std::int32_t Vtotshow = 0;
 };
-extern SearchCopies Copies;
+extern SearchCopies& Copies;
 
 // The two index-ordered tables of the result files, filled as the search
 // stores each state, so that the export writes them without reading the
@@ -61,8 +63,7 @@ struct FoundTables {
     distance.Release();
   }
 };
-// Never destroyed: a run that ends on a failed write (on the calling thread
-// while the team is at work) must not take the tables from under the team.
+// The search record's tables (never destroyed, with the record).
 extern FoundTables& Found;
 
 }  // namespace zq

@@ -21,6 +21,7 @@
 #include "search_files.h"
 #include "symbols/symbols.h"
 #include "workout/export.h"
+#include "workout/search_run.h"
 #include "workout/search_state.h"
 
 namespace {
@@ -44,22 +45,23 @@ int ExportInChild(const fs::path& folder, const zq::EinRecord& ein, const std::v
     dup2(none, 1);
     if (chdir(folder.c_str()) != 0) _exit(127);
     zq::Ein = ein;
-    zq::Sfound8 = static_cast<std::int64_t>(records.size());
-    zq::nRaccum8 = ein.Zonebimsize;
-    zq::Rtot8 = ein.Zonebimsize;
-    zq::LastLevel = ein.Mtot;
-    for (int p = 0; p <= ein.Mtot; ++p) zq::NSEQS[p] = {p, 0, -1, 0};
+    // The search's record as the level loop leaves it.
+    auto& run = *new zq::SearchRecord;
+    run.found = static_cast<std::int64_t>(records.size());
+    run.indexSpace = ein.Zonebimsize;
+    run.lastLevel = ein.Mtot;
+    for (int p = 0; p <= ein.Mtot; ++p) run.levels[p] = {p, 0, -1, 0};
     for (const zq::SrRecord& r : records) {
-      zq::LevelRow& row = zq::NSEQS[r.Mused];
+      zq::LevelRow& row = run.levels[r.Mused];
       if (row.count++ == 0) row.n1st = r.nS8;
       row.nLast = r.nS8;
     }
-    zq::Copies.RubSize = ein.RubSize;
-    zq::Copies.Vtot = ein.Vtot;
-    zq::Copies.V = ein.V;
-    zq::SetExportMemoryBudget(budget);
+    run.copies.RubSize = ein.RubSize;
+    run.copies.Vtot = ein.Vtot;
+    run.copies.V = ein.V;
+    run.budget = budget;
     zq::SetExportListLimit(listLimit);
-    zq::ExportResults(6);
+    zq::ExportResults(6, run);
     zq::io::FlushAll();
     std::exit(0);
   }
