@@ -12,13 +12,24 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "symbols/moves.h"
+
 namespace zqtest {
 
 namespace fs = std::filesystem;
+
+// The move lists the tests search with: all 18 moves, and the 2x2x2's nine.
+inline std::vector<int> AllMoves() {
+  std::vector<int> m;
+  for (int c = 1; c <= 18; ++c) m.push_back(c);
+  return m;
+}
+inline std::vector<int> PocketMoves() { return {std::begin(zq::kPocketMoves), std::end(zq::kPocketMoves)}; }
 
 // A limit on the address space (RLIMIT_AS) starves the program of memory for
 // real; under AddressSanitizer or ThreadSanitizer the program's shadow

@@ -28,12 +28,8 @@ struct Configuration {
 
 void PrintTo(const Configuration& c, std::ostream* os) { *os << c.name; }
 
-std::vector<int> AllMoves() {
-  std::vector<int> m;
-  for (int c = 1; c <= 18; ++c) m.push_back(c);
-  return m;
-}
-const std::vector<int> kMinusMoves = {1, 2, 5, 6, 9, 10, 13, 15, 17};
+using zqtest::AllMoves;
+const std::vector<int> kMinusMoves = zqtest::PocketMoves();
 
 class FastExpansion : public testing::TestWithParam<Configuration> {
  protected:

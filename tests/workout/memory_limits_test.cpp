@@ -23,25 +23,6 @@ using namespace zqtest;
 
 constexpr rlim_t kGiB = rlim_t{1} << 30;
 
-// ZQ_THREADS for the runs started while it lives.
-class Threads {
- public:
-  explicit Threads(const std::string& n) {
-    if (const char* old = std::getenv("ZQ_THREADS")) old_ = old;
-    setenv("ZQ_THREADS", n.c_str(), 1);
-  }
-  ~Threads() {
-    if (old_) {
-      setenv("ZQ_THREADS", old_->c_str(), 1);
-    } else {
-      unsetenv("ZQ_THREADS");
-    }
-  }
-
- private:
-  std::optional<std::string> old_;
-};
-
 // The result files of the name root, by ending: the bytes, and the state
 // list without its clock lines and its final stamp.
 std::map<std::string, std::string> Results(const TempDir& dir, const std::string& root) {
@@ -90,7 +71,7 @@ class MemoryLimitTest : public testing::Test {
     // below ask for: the files do not depend on it).
     reference_ = new TempDir;
     PrepareSearch(*reference_, PocketSearch(30));
-    const Threads five("5");
+    const ThreadSetting five("5");
     const Finished f = RunToEnd(reference_->path(), "\n");
     ready_ = f.exit_code == 0;
     expected_ = Results(*reference_, "Pocket");
@@ -135,7 +116,7 @@ class MemoryLimitTest : public testing::Test {
 TEST_F(MemoryLimitTest, AVisitedLogThatCannotBeHadEndsTheRunBeforeAFileIsTouched) {
   TempDir dir;
   WithEarlierSet(dir);
-  const Threads five("5");
+  const ThreadSetting five("5");
   const Finished f = RunWithAddressLimit(dir.path(), "\n", 2 * kGiB);
   ExpectEndedOnMemory(dir, f, "at 2 GiB: ");
   EXPECT_EQ(MemoryLines(f.err)[0],
@@ -149,7 +130,7 @@ TEST_F(MemoryLimitTest, TheLevelLoopOnFiveThreadsGoesOnWithFewerAndLeavesTheSame
   // five threads' buffers and stacks, enough for fewer.
   TempDir dir;
   WithEarlierSet(dir);
-  const Threads five("5");
+  const ThreadSetting five("5");
   const Finished f = RunWithAddressLimit(dir.path(), "\n", 4 * kGiB);
   EXPECT_EQ(f.signal, 0) << f.err;
   ASSERT_EQ(f.exit_code, 0) << f.err;
@@ -176,7 +157,7 @@ TEST_F(MemoryLimitTest, EveryLimitNearTheLogEndsCleanlyOrLeavesTheSameFiles) {
       const std::string what = std::to_string(kib) + " KiB on " + threads + " threads: ";
       TempDir dir;
       WithEarlierSet(dir);
-      const Threads n(threads);
+      const ThreadSetting n(threads);
       const Finished f = RunWithAddressLimit(dir.path(), "\n", kib * 1024);
       ASSERT_EQ(f.signal, 0) << what << f.err;
       ASSERT_FALSE(f.timed_out) << what;

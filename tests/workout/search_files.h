@@ -39,12 +39,6 @@ struct SearchSetup {
   }
 };
 
-inline std::vector<int> AllMoves() {
-  std::vector<int> m;
-  for (int c = 1; c <= 18; ++c) m.push_back(c);
-  return m;
-}
-inline std::vector<int> PocketMoves() { return {1, 2, 5, 6, 9, 10, 13, 15, 17}; }
 
 // The 2x2x2 search: seven corners under its nine moves, up to level mmax.
 inline SearchSetup PocketSearch(int mmax) {
