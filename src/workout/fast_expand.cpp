@@ -134,7 +134,10 @@ bool BuildExpansionTables(ExpansionTables& t) {
 
 namespace {
 
-// kCorners: every cell lives in locations 1..8, so words 1 and 2 never count.
+// The index with radices that depend on the locations the earlier cells took:
+// each digit is the rank of a cell's location among those still free. kOne:
+// every cell lives in the locations of one word of the free mask (t.oneWord),
+// so only that word is counted.
 template <bool kOne>
 std::int64_t GeneralIndex(const ExpansionTables& t, const std::int8_t* va) {
   const int Vtot = t.Vtot;
