@@ -85,8 +85,10 @@ class Started {
   Started& operator=(const Started&) = delete;
 
   // Waits until the run's standard output holds `text`; false when the run
-  // ended first or the time ran out.
-  bool WaitFor(const std::string& text, int timeout_ms = 60000) {
+  // ended first or the time ran out. The time is only a guard against a run
+  // that hangs: under ThreadSanitizer on a busy machine the whole 2x2x2's
+  // level loop alone takes more than a minute.
+  bool WaitFor(const std::string& text, int timeout_ms = 600000) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (std::chrono::steady_clock::now() < until) {
       if (OutHas(text)) return true;
