@@ -19,6 +19,7 @@
 
 #include "io/io.h"
 #include "launch/launch.h"
+#include "launch_child.h"
 #include "search_files.h"
 #include "workout/export.h"
 
@@ -65,25 +66,9 @@ Outcome RunInChild(const SearchSetup& setup, const std::string& threads, std::in
   TempDir dir;
   PrepareSearch(dir, setup);
   const std::string err = dir.file("err.txt");
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int none = open("/dev/null", O_RDWR);
-    const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(none, 0);
-    dup2(none, 1);
-    dup2(errFd, 2);
-    if (chdir(dir.path().c_str()) != 0) _exit(127);
-    setenv("ZQ_THREADS", threads.c_str(), 1);
-    zq::SetExportMemoryBudget(budget);
-    zq::SetExportListLimit(lines);
-    zq::Launch();
-    zq::io::FlushAll();
-    std::exit(0);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
+  const int status = LaunchInChild(dir.path(), threads, budget, lines, "", err);
   Outcome o = Collect(dir, setup);
-  o.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  o.exit_code = status;
   o.err = ReadFile(err);
   return o;
 }

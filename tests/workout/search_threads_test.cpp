@@ -15,6 +15,7 @@
 
 #include "io/io.h"
 #include "launch/launch.h"
+#include "launch_child.h"
 #include "search_files.h"
 #include "workout/export.h"
 
@@ -111,24 +112,9 @@ Outcome RunInChild(const SearchSetup& setup, const std::string& threads, std::in
   TempDir dir;
   PrepareSearch(dir, setup);
   const std::string console = dir.file("console.txt");
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int none = open("/dev/null", O_RDWR);
-    const int out = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(none, 0);
-    dup2(out, 1);
-    dup2(none, 2);
-    if (chdir(dir.path().c_str()) != 0) _exit(127);
-    setenv("ZQ_THREADS", threads.c_str(), 1);
-    zq::SetExportListLimit(lines);
-    zq::Launch();
-    zq::io::FlushAll();
-    std::exit(0);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
+  const int status = LaunchInChild(dir.path(), threads, -1, lines, console, "");
   Outcome o;
-  o.run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  o.run.exit_code = status;
   o.run.out = ReadFile(console);
   for (const char* suffix : kBinaries) o.binaries.push_back(ReadFile(dir.file(setup.root + suffix)));
   o.list = Timeless(Lines(ReadFile(dir.file(setup.root + "-RrAscii.txt"))));
