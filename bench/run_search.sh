@@ -6,14 +6,19 @@
 # corners8: the 8 corners of the 3x3x3 with all 18 moves, 264,539,520 indices
 #           (about 10 GB of files: give it a FOLDER with room, e.g. under /tmp).
 # edges:    the nine edges of examples/cube-edges, 185,794,560 indices (about 10 GB).
+# edges7:   the seven edges of homes 9..15 under all 18 moves, 510,935,040
+#           indices (about 50 GB of files).
 # THREADS defaults to every core the process may use (ZQ_THREADS=0); 1 runs
 # only the one-thread search. PROGRAM defaults to build/zq-rc; FOLDER to a new
 # folder under /tmp (a FOLDER given must be new or empty). Each run's files are
 # deleted before the next run starts and at the end, unless KEEP=1. ONLY=1
-# runs only the THREADS run.
+# runs only the THREADS run. FLOOR=1 writes, after each run, as many bytes as
+# its files hold with one direct dd (oflag=direct, 16 MiB blocks) into the
+# same folder, once the run's big files are deleted, and gives its time: the
+# disk's floor beside the run.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-usage="usage: bench/run_search.sh [pocket|corners8|edges] [THREADS] [PROGRAM] [FOLDER]"
+usage="usage: bench/run_search.sh [pocket|corners8|edges|edges7] [THREADS] [PROGRAM] [FOLDER]"
 for a in "$@"; do
   case "$a" in
     --help|-h) printf '%s\n\n' "$usage"; sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0 ;;
@@ -23,7 +28,7 @@ done
 [ $# -le 4 ] || { echo "run_search.sh: $usage" >&2; exit 2; }
 what=${1:-pocket}
 case "$what" in
-  pocket|corners8|edges) ;;
+  pocket|corners8|edges|edges7) ;;
   *) echo "run_search.sh: no search named '$what' ($usage)" >&2; exit 2 ;;
 esac
 threads=${2:-0}
@@ -63,6 +68,20 @@ prepare() {
 /
 NML
       root=Corners8 ;;
+    edges7)
+      printf "'edges7.nml'\n" >"$folder/ZQ3.ini"
+      cat >"$folder/edges7.nml" <<'NML'
+&NnNml
+  UtIn = 12
+  Ein%cTitle = '3x3x3: the 7 edges of homes 9..15 under all 18 moves'
+  Ein%NameRoot = 'Edges7'
+  Ein%iType = 5, Ein%RubSize = 3
+  Ein%Vtot = 7, Ein%V = 9, 10, 11, 12, 13, 14, 15
+  Ein%Ctot = 18, Ein%C = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18
+  Ein%Mmax = 30
+/
+NML
+      root=Edges7 ;;
     *) echo "run_search.sh: $usage" >&2; exit 2 ;;
   esac
 }
@@ -92,7 +111,19 @@ run() {
   awk '/^nSeq,  /,/Allocated/' "$folder/$root-RrAscii.txt" | sed 's/^/  /'
   echo "files:"
   (cd "$folder" && ls -l "$root"-* | awk '{printf "  %-28s %15s bytes\n", $9, $5}')
+  # The floor is written once the run's big files are gone, so that the disk
+  # holds one of the two at a time.
+  local bytes
+  bytes=$(cd "$folder" && stat -c %s "$root"-* | awk '{ s += $1 } END { print s }')
   [ "${KEEP:-0}" = 1 ] || rm -f "$folder"/"$root"-*.bim "$folder"/"$root"-RrAscii.txt
+  if [ "${FLOOR:-0}" = 1 ]; then
+    blocks=$(( (bytes + 16777215) / 16777216 ))
+    start=$(date +%s.%N)
+    dd if=/dev/zero of="$folder/floor.bin" bs=16M count="$blocks" oflag=direct status=none
+    end=$(date +%s.%N)
+    rm -f "$folder/floor.bin"
+    awk -v b="$bytes" -v s="$start" -v e="$end" 'BEGIN { printf "floor:        one direct dd of the same %.2f GB: %.2f s (%.0f MB/s)\n", b / 1e9, e - s, b / 1e6 / (e - s) }'
+  fi
 }
 
 if [ "${ONLY:-0}" = 1 ]; then
