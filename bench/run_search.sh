@@ -114,7 +114,7 @@ run() {
   # The floor is written once the run's big files are gone, so that the disk
   # holds one of the two at a time.
   local bytes
-  bytes=$(cd "$folder" && stat -c %s "$root"-* | awk '{ s += $1 } END { print s }')
+  bytes=$(cd "$folder" && stat -c %s "$root"-* | awk '{ s += $1 } END { printf "%.0f\n", s }')
   [ "${KEEP:-0}" = 1 ] || rm -f "$folder"/"$root"-*.bim "$folder"/"$root"-RrAscii.txt
   if [ "${FLOOR:-0}" = 1 ]; then
     blocks=$(( (bytes + 16777215) / 16777216 ))
