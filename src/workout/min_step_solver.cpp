@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <type_traits>
 #include <vector>
 
 #include "config/ein.h"
@@ -37,15 +38,6 @@
 
 namespace zq {
 
-SearchRecord& Search = *new SearchRecord;
-Arr<LevelRow, 0, kMaxLevel>& NSEQS = Search.levels;
-Arr<LevelTimes, -1, kMaxLevel>& RSECS0010 = Search.times;
-std::int32_t& LastLevel = Search.lastLevel;
-SearchCopies& Copies = Search.copies;
-FoundTables& Found = Search.tables;
-LevelStore& Levels = Search.frontier;
-ListStore& Lists = Search.stateList;
-
 namespace {
 
 using units::kSrUnit;
@@ -63,10 +55,13 @@ constexpr std::int64_t kRecordBlock = 4096;
 enum class Expansion { Checking, Fast, Reference };
 constexpr std::int64_t kCheckedParents = 1024;
 
-// What the search keeps between its steps, for the run.
+// What the search keeps between its calls (the first call's copies of the
+// configuration, which every later call takes too) and between the steps of
+// a call (the loop's working records and its move and index tables).
 struct SearchRun {
   bool firstCall = true;
   Text<64> cReadingText{};  // shown by the first-call line; nothing fills it
+  SearchCopies copies{};
   SrRecord Srseed{};
   SrRecord SRin{};
   Expansion expansion = Expansion::Checking;
@@ -75,6 +70,9 @@ struct SearchRun {
   Children fastChildren;
 };
 SearchRun run;
+// The team threads read the tables while a run that fails on this thread
+// ends the process: ending it must not take anything from under them.
+static_assert(std::is_trivially_destructible_v<SearchRun>);
 
 bool SameChild(const SrRecord& reference, const SrRecord& fast, int Vtot) {
   if (reference.H8 != fast.H8 || reference.Mused != fast.Mused || reference.MC != fast.MC) return false;
@@ -85,9 +83,9 @@ bool SameChild(const SrRecord& reference, const SrRecord& fast, int Vtot) {
 }
 
 // The children of SRin into `children` the long way, compared with the
-// tables' while they are on trial.
-void MakeChildren(std::int32_t Ctot, SrRecord* children) {
-  ExpandParent(run.SRin, Ctot, children);
+// tables' while they are on trial; `found` records are stored so far.
+void MakeChildren(std::int32_t Ctot, std::int64_t found, SrRecord* children) {
+  ExpandParent(run.SRin, Ctot, children, found);
   if (run.expansion == Expansion::Reference) return;
   // The tables need the move table, which the first EmulatorRC call reads.
   if (run.checkedParents == 0 && !BuildExpansionTables(run.tables)) {
@@ -97,7 +95,7 @@ void MakeChildren(std::int32_t Ctot, SrRecord* children) {
   ExpandFast(run.tables, run.SRin, run.fastChildren);
   SrRecord fast{};
   for (std::int32_t i = 0; i < Ctot; ++i) {
-    ChildRecord(run.tables, run.SRin, run.fastChildren, i, fast);
+    ChildRecord(run.tables, run.SRin, run.fastChildren, i, fast, found);
     if (!SameChild(children[i], fast, run.tables.Vtot)) {
       io::Write(io::kConsoleOut, "('MinStepSolver: the search''s own move and index tables disagree with the',"
                                  "' emulator and the indexer; the search goes on through them.')");
@@ -109,25 +107,25 @@ void MakeChildren(std::int32_t Ctot, SrRecord* children) {
 }
 
 // What the search shows and copies at its first call of the run.
-void FirstCallImport(SearchRecord& rec, std::int32_t Ut) {
+void FirstCallImport(std::int32_t Ut) {
   io::Write(io::kConsoleOut, "('ReadYourNml(): reading ',:,79a1)", {io::Item::Chars(Trim(run.cReadingText))});
   for (int i = 1; i <= 8; ++i) Ein.cVAtest[i] = ASYMBOL(Ein.VA[i]);
   PrintErec(Ein, io::kConsoleOut, "MinStepSolver: Ein% inputs", 26);
   if (io::Traces(Ut)) PrintErec(Ein, Ut, "MinStepSolver: Ein% inputs", 26);
 
-  SetText(rec.copies.cTitle, Trim(Ein.cTitle));
-  SetText(rec.copies.cSummaryOut, Trim(Ein.cSummaryOut));
-  SetText(rec.copies.cRrAsciiOut, Trim(Ein.cRrAsciiOut));
-  rec.copies.iType = Ein.iType;
-  rec.copies.RubSize = Ein.RubSize;
-  rec.copies.Vtot = std::clamp(Ein.Vtot, 0, 27);
-  rec.copies.V.fill(0);
-  for (int i = 1; i <= rec.copies.Vtot; ++i) rec.copies.V[i] = Ein.V[i];
-  rec.copies.Ctot = std::clamp(Ein.Ctot, 0, 18);
-  rec.copies.C.fill(0);
-  for (int i = 1; i <= rec.copies.Ctot; ++i) rec.copies.C[i] = Ein.C[i];
-  rec.copies.Mmax = Ein.Mmax;
-  rec.copies.Vtotshow = Ein.Vtotshow;
+  SetText(run.copies.cTitle, Trim(Ein.cTitle));
+  SetText(run.copies.cSummaryOut, Trim(Ein.cSummaryOut));
+  SetText(run.copies.cRrAsciiOut, Trim(Ein.cRrAsciiOut));
+  run.copies.iType = Ein.iType;
+  run.copies.RubSize = Ein.RubSize;
+  run.copies.Vtot = std::clamp(Ein.Vtot, 0, 27);
+  run.copies.V.fill(0);
+  for (int i = 1; i <= run.copies.Vtot; ++i) run.copies.V[i] = Ein.V[i];
+  run.copies.Ctot = std::clamp(Ein.Ctot, 0, 18);
+  run.copies.C.fill(0);
+  for (int i = 1; i <= run.copies.Ctot; ++i) run.copies.C[i] = Ein.C[i];
+  run.copies.Mmax = Ein.Mmax;
+  run.copies.Vtotshow = Ein.Vtotshow;
   FlushUt();
   run.firstCall = false;
 }
@@ -457,7 +455,7 @@ void ExpandLevel(SearchRecord& rec, std::int32_t Ut, std::int32_t L, std::int64_
     bar.At(reader.next);
     const std::int64_t n = reader.next;
     reader.Whole(reader.Take(copy[0]), n, run.SRin);
-    MakeChildren(Ctot, children.data());
+    MakeChildren(Ctot, rec.found, children.data());
     for (std::int32_t i = 0; i < Ctot; ++i) {
       if (TestAndSet(rec, Ut, children[static_cast<std::size_t>(i)].H8) == 1) out.Add(children[static_cast<std::size_t>(i)]);
     }
@@ -673,9 +671,15 @@ void MinStepSolver(std::int32_t& Ut_) {
   if (Trim(Ein.NameRoot).empty()) {
     StopSearch(Ut_, "MinStepSolver: Ein%NameRoot is empty, so the result files have no names; the search is not run.");
   }
-  // The record of the run, handed to each step.
-  SearchRecord& rec = Search;
-  if (run.firstCall) FirstCallImport(rec, Ut_);
+  if (run.firstCall) FirstCallImport(Ut_);
+  // The record of this run, handed to each step. It is given up once the
+  // export is done, and never on the way out of a run that fails: the
+  // process then ends without unwinding this frame, so the record (its index
+  // tables and its frontier) stays whole for the team threads, which may
+  // still be at work.
+  const auto owned = std::make_unique<SearchRecord>();
+  SearchRecord& rec = *owned;
+  rec.copies = run.copies;
   const std::int32_t Mmax = LevelLimit(Ut_);
 
   PlantSeed(rec, Ut_);
