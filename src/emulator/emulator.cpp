@@ -12,8 +12,6 @@
 
 namespace zq {
 
-std::int64_t Sfound8 = 0;
-
 namespace {
 
 bool gImported = false;  // the emulator's own already-read flag
@@ -29,7 +27,7 @@ void ImportForEmulator(std::int32_t nUnit) {
 }  // namespace
 
 void EmulatorRC(const SrRecord& SRin, std::int8_t nCin, SrRecord& SRout, std::int32_t& nCE,
-                std::int32_t nUnit) {
+                std::int32_t nUnit, std::int64_t Sfound8) {
   if (!gImported) ImportForEmulator(nUnit);
 
   const std::int32_t vtot = Work.Vtot;
@@ -84,7 +82,6 @@ void EmulatorRC(const SrRecord& SRin, std::int8_t nCin, SrRecord& SRout, std::in
 
 void ResetEmulator() {
   gImported = false;
-  Sfound8 = 0;
   ForgetMoveTable();
 }
 

@@ -10,16 +10,14 @@
 
 namespace zq {
 
-// The search's count of records found so far. The search updates it; the
-// emulator only reads it, to number the record it builds (Sfound8 + 1).
-extern std::int64_t Sfound8;
-
 // Applies move number nCin of the move list (Work.C) to SRin and leaves the
 // result in SRout (which may be SRin itself). nCE receives the move code that
 // was applied, 0 when nCin was refused. Trace lines go to nUnit when it is
 // above 5. The first call reads the move table and says so on the screen.
+// Sfound8 is the search's count of records found so far, handed in by the
+// search: SRout is numbered Sfound8 + 1 (1 outside a search).
 void EmulatorRC(const SrRecord& SRin, std::int8_t nCin, SrRecord& SRout, std::int32_t& nCE,
-                std::int32_t nUnit);
+                std::int32_t nUnit, std::int64_t Sfound8 = 0);
 
 // The move table AECAV(0:19, 1:24, 1:27), one for the run, shared with the
 // scramble tools. The accessor asserts its bounds; callers validate them.

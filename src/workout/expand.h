@@ -12,7 +12,7 @@ namespace zq {
 inline constexpr int kMaxChildren = 18;
 
 // children[i-1] = move number i (1..Ctot) applied to parent, with its state
-// index in %H8.
-void ExpandParent(const SrRecord& parent, std::int32_t Ctot, SrRecord* children);
+// index in %H8; each numbered found + 1, found being the records stored so far.
+void ExpandParent(const SrRecord& parent, std::int32_t Ctot, SrRecord* children, std::int64_t found = 0);
 
 }  // namespace zq

@@ -284,9 +284,10 @@ void ChildBytesFromShort(const ExpansionTables& t, const std::uint8_t* seed, con
   MakeChildOwn(t, va, mused, i, nS8, h, child);
 }
 
-void ChildRecord(const ExpansionTables& t, const SrRecord& parent, const Children& c, int i, SrRecord& child) {
+void ChildRecord(const ExpansionTables& t, const SrRecord& parent, const Children& c, int i, SrRecord& child,
+                 std::int64_t found) {
   child = parent;
-  child.nS8 = Sfound8 + 1;
+  child.nS8 = found + 1;
   child.Mused = static_cast<std::int8_t>(parent.Mused + 1);
   child.MC[child.Mused] = t.code[static_cast<std::size_t>(i)];
   for (int n = 1; n <= t.Vtot; ++n) {

@@ -67,9 +67,11 @@ void ExpandFast(const ExpansionTables& t, const SrRecord& parent, Children& out)
 // The same from the parent's attitudes: va[n-1] is VA(n).
 void ExpandFast(const ExpansionTables& t, const std::int8_t* va, Children& out);
 
-// The full record of child i, as EmulatorRC and the Indexer would leave it
-// (with %nS8 left for the caller).
-void ChildRecord(const ExpansionTables& t, const SrRecord& parent, const Children& c, int i, SrRecord& child);
+// The full record of child i, as EmulatorRC and the Indexer would leave it,
+// numbered found + 1 as EmulatorRC numbers it (the caller numbers it again
+// when it stores it).
+void ChildRecord(const ExpansionTables& t, const SrRecord& parent, const Children& c, int i, SrRecord& child,
+                 std::int64_t found = 0);
 
 // The 88 bytes of child i (move number i+1) of the parent whose record bytes
 // are `parent`, numbered nS8 and with state index h: the bytes PackSr writes

@@ -83,9 +83,6 @@ class LevelStore {
   std::array<Level, kMaxLevel + 1> levels_{};
 };
 
-// The frontier of the search's record (search_run.h).
-extern LevelStore& Levels;
-
 class Team;
 
 // The states the state list shows, gathered level by level while the levels
@@ -131,8 +128,5 @@ class ListStore {
   std::int64_t cut_ = 0;
   std::array<Level, kMaxLevel + 1> levels_{};
 };
-
-// The state list's store of the search's record.
-extern ListStore& Lists;
 
 }  // namespace zq

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <type_traits>
 #include <vector>
 
 #include "config/ein.h"
@@ -37,15 +38,6 @@
 
 namespace zq {
 
-SearchRecord& Search = *new SearchRecord;
-Arr<LevelRow, 0, kMaxLevel>& NSEQS = Search.levels;
-Arr<LevelTimes, -1, kMaxLevel>& RSECS0010 = Search.times;
-std::int32_t& LastLevel = Search.lastLevel;
-SearchCopies& Copies = Search.copies;
-FoundTables& Found = Search.tables;
-LevelStore& Levels = Search.frontier;
-ListStore& Lists = Search.stateList;
-
 namespace {
 
 using units::kSrUnit;
@@ -63,10 +55,13 @@ constexpr std::int64_t kRecordBlock = 4096;
 enum class Expansion { Checking, Fast, Reference };
 constexpr std::int64_t kCheckedParents = 1024;
 
-// What the search keeps between its steps, for the run.
+// What the search keeps between its calls (the first call's copies of the
+// configuration, which every later call takes too) and between the steps of
+// a call (the loop's working records and its move and index tables).
 struct SearchRun {
   bool firstCall = true;
   Text<64> cReadingText{};  // shown by the first-call line; nothing fills it
+  SearchCopies copies{};
   SrRecord Srseed{};
   SrRecord SRin{};
   Expansion expansion = Expansion::Checking;
@@ -75,6 +70,9 @@ struct SearchRun {
   Children fastChildren;
 };
 SearchRun run;
+// The team threads read the tables while a run that fails on this thread
+// ends the process: ending it must not take anything from under them.
+static_assert(std::is_trivially_destructible_v<SearchRun>);
 
 bool SameChild(const SrRecord& reference, const SrRecord& fast, int Vtot) {
   if (reference.H8 != fast.H8 || reference.Mused != fast.Mused || reference.MC != fast.MC) return false;
@@ -85,9 +83,9 @@ bool SameChild(const SrRecord& reference, const SrRecord& fast, int Vtot) {
 }
 
 // The children of SRin into `children` the long way, compared with the
-// tables' while they are on trial.
-void MakeChildren(std::int32_t Ctot, SrRecord* children) {
-  ExpandParent(run.SRin, Ctot, children);
+// tables' while they are on trial; `found` records are stored so far.
+void MakeChildren(std::int32_t Ctot, std::int64_t found, SrRecord* children) {
+  ExpandParent(run.SRin, Ctot, children, found);
   if (run.expansion == Expansion::Reference) return;
   // The tables need the move table, which the first EmulatorRC call reads.
   if (run.checkedParents == 0 && !BuildExpansionTables(run.tables)) {
@@ -97,7 +95,7 @@ void MakeChildren(std::int32_t Ctot, SrRecord* children) {
   ExpandFast(run.tables, run.SRin, run.fastChildren);
   SrRecord fast{};
   for (std::int32_t i = 0; i < Ctot; ++i) {
-    ChildRecord(run.tables, run.SRin, run.fastChildren, i, fast);
+    ChildRecord(run.tables, run.SRin, run.fastChildren, i, fast, found);
     if (!SameChild(children[i], fast, run.tables.Vtot)) {
       io::Write(io::kConsoleOut, "('MinStepSolver: the search''s own move and index tables disagree with the',"
                                  "' emulator and the indexer; the search goes on through them.')");
@@ -109,25 +107,25 @@ void MakeChildren(std::int32_t Ctot, SrRecord* children) {
 }
 
 // What the search shows and copies at its first call of the run.
-void FirstCallImport(SearchRecord& rec, std::int32_t Ut) {
+void FirstCallImport(std::int32_t Ut) {
   io::Write(io::kConsoleOut, "('ReadYourNml(): reading ',:,79a1)", {io::Item::Chars(Trim(run.cReadingText))});
   for (int i = 1; i <= 8; ++i) Ein.cVAtest[i] = ASYMBOL(Ein.VA[i]);
   PrintErec(Ein, io::kConsoleOut, "MinStepSolver: Ein% inputs", 26);
   if (io::Traces(Ut)) PrintErec(Ein, Ut, "MinStepSolver: Ein% inputs", 26);
 
-  SetText(rec.copies.cTitle, Trim(Ein.cTitle));
-  SetText(rec.copies.cSummaryOut, Trim(Ein.cSummaryOut));
-  SetText(rec.copies.cRrAsciiOut, Trim(Ein.cRrAsciiOut));
-  rec.copies.iType = Ein.iType;
-  rec.copies.RubSize = Ein.RubSize;
-  rec.copies.Vtot = std::clamp(Ein.Vtot, 0, 27);
-  rec.copies.V.fill(0);
-  for (int i = 1; i <= rec.copies.Vtot; ++i) rec.copies.V[i] = Ein.V[i];
-  rec.copies.Ctot = std::clamp(Ein.Ctot, 0, 18);
-  rec.copies.C.fill(0);
-  for (int i = 1; i <= rec.copies.Ctot; ++i) rec.copies.C[i] = Ein.C[i];
-  rec.copies.Mmax = Ein.Mmax;
-  rec.copies.Vtotshow = Ein.Vtotshow;
+  SetText(run.copies.cTitle, Trim(Ein.cTitle));
+  SetText(run.copies.cSummaryOut, Trim(Ein.cSummaryOut));
+  SetText(run.copies.cRrAsciiOut, Trim(Ein.cRrAsciiOut));
+  run.copies.iType = Ein.iType;
+  run.copies.RubSize = Ein.RubSize;
+  run.copies.Vtot = std::clamp(Ein.Vtot, 0, 27);
+  run.copies.V.fill(0);
+  for (int i = 1; i <= run.copies.Vtot; ++i) run.copies.V[i] = Ein.V[i];
+  run.copies.Ctot = std::clamp(Ein.Ctot, 0, 18);
+  run.copies.C.fill(0);
+  for (int i = 1; i <= run.copies.Ctot; ++i) run.copies.C[i] = Ein.C[i];
+  run.copies.Mmax = Ein.Mmax;
+  run.copies.Vtotshow = Ein.Vtotshow;
   FlushUt();
   run.firstCall = false;
 }
@@ -304,24 +302,63 @@ void CheckIndex(const SearchRecord& rec, std::int32_t Ut, std::int64_t h) {
                      std::to_string(rec.indexSpace) + " states; the data files disagree with each other.");
 }
 
-// The parents of one level, read from the search file a block at a time.
+// The parents of one level in record order: from the frontier where it holds
+// their level (each in short form), else read back from the search file a
+// block at a time (each as its 88 bytes).
 struct ParentReader {
+  const LevelStore& frontier;
   int unit;
+  std::int32_t L;
+  bool held;
   std::int64_t next;  // record number of the next parent
   std::int64_t last;
   std::vector<std::uint8_t>& block;
   std::int64_t blockFirst = 0, blockCount = 0;
 
   bool More() const { return next <= last; }
-  void Read(SrRecord& parent) {
+  // The bytes of parent `next`, which then moves on: the frontier's own, or
+  // a copy in `keep` (the next read may refill the block).
+  const std::uint8_t* Take(std::uint8_t (&keep)[kSrBytes]) {
+    if (held) return frontier.Record(L, next++);
     if (next >= blockFirst + blockCount) {
       blockFirst = next;
       blockCount = std::min(kRecordBlock, last - next + 1);
       io::ReadRecords(unit, blockFirst,
                       std::span<std::uint8_t>(block.data(), static_cast<std::size_t>(blockCount * kSrBytes)));
     }
-    UnpackSr(block.data() + (next - blockFirst) * kSrBytes, parent);
+    std::memcpy(keep, block.data() + (next - blockFirst) * kSrBytes, kSrBytes);
     ++next;
+    return keep;
+  }
+  // Its attitudes VA(1:Vtot).
+  const std::int8_t* Attitudes(const std::uint8_t* parent) const {
+    return reinterpret_cast<const std::int8_t*>(held ? parent + L : parent + sr_bytes::kVA + 1);
+  }
+  // The whole record of parent n. The frontier does not keep a parent's
+  // index, which no child takes over (each child's is its own): it reads 0.
+  void Whole(const std::uint8_t* parent, std::int64_t n, SrRecord& out) const {
+    if (!held) {
+      UnpackSr(parent, out);
+      return;
+    }
+    UnpackSr(frontier.seed(), out);
+    out.nS8 = n;
+    out.H8 = 0;
+    out.Mused = static_cast<std::int8_t>(L);
+    for (int q = 1; q <= L; ++q) out.MC[q] = static_cast<std::int8_t>(parent[q - 1]);
+    for (int k = 1; k <= frontier.Stride(L) - L; ++k) {
+      out.VA[k] = static_cast<std::int8_t>(parent[L + k - 1]);
+      out.cVAsymb[k] = ASYMBOL(out.VA[k]);
+    }
+  }
+  // The 88 bytes of its child i, numbered nS8, of index h.
+  void Child(const ExpansionTables& t, const std::uint8_t* parent, int i, std::int64_t nS8, std::int64_t h,
+             std::uint8_t* child) const {
+    if (held) {
+      ChildBytesFromShort(t, frontier.seed(), parent, L, parent + L, i, nS8, h, child);
+    } else {
+      ChildBytes(t, parent, i, nS8, h, child);
+    }
   }
 };
 
@@ -335,20 +372,29 @@ struct NewRecords {
   std::int64_t pending = 0;  // records in the block, not yet written
   std::int64_t first = 0;    // record number of the first of them
 
-  void Add(SrRecord& child) {
+  // Where the next record's 88 bytes go; it is numbered rec.found + 1.
+  std::uint8_t* Place() {
+    if (pending == 0) first = rec.found + 1;
+    return block.data() + pending * kSrBytes;
+  }
+  // The record made at Place(), of level L and index h, is stored.
+  void Stored(std::int64_t h, int L) {
     ++rec.found;
-    child.nS8 = rec.found;
-    if (rec.tables.kept()) rec.tables.Note(child.H8, child.nS8, child.Mused);
-    const int L = child.Mused;
+    const std::uint8_t* bytes = block.data() + pending * kSrBytes;
+    if (rec.tables.kept()) rec.tables.Note(h, rec.found, L);
     keep = keep && rec.frontier.Grow(L, rec.found);
     if (keep) {
       std::uint8_t* slot = rec.frontier.Slot(L, rec.found);
-      for (int q = 1; q <= L; ++q) slot[q - 1] = static_cast<std::uint8_t>(child.MC[q]);
-      for (int n = 1; n <= child.Vtot; ++n) slot[L + n - 1] = static_cast<std::uint8_t>(child.VA[n]);
+      const int vtot = rec.frontier.Stride(L) - L;
+      std::memcpy(slot, bytes + sr_bytes::kMC + 1, static_cast<std::size_t>(L));
+      std::memcpy(slot + L, bytes + sr_bytes::kVA + 1, static_cast<std::size_t>(vtot));
     }
-    if (pending == 0) first = rec.found;
-    PackSr(child, block.data() + pending * kSrBytes);
     if (++pending == kRecordBlock) Flush();
+  }
+  void Add(SrRecord& child) {
+    child.nS8 = rec.found + 1;
+    PackSr(child, Place());
+    Stored(child.H8, child.Mused);
   }
   void Flush() {
     if (pending == 0) return;
@@ -394,17 +440,22 @@ void ExpandLevel(SearchRecord& rec, std::int32_t Ut, std::int32_t L, std::int64_
   const LevelRow level = rec.levels[L];
   const std::int32_t Ctot = std::clamp(rec.copies.Ctot, 0, kMaxChildren);
   const LevelBar bar{level.n1st, level.count, level.count > 80 ? level.count / 80 : 0};
-  ParentReader reader{unit, from, level.nLast, parents};
+  // The parents from memory where their level is held, else from the file.
+  const bool held = rec.frontier.Held(L);
+  if (!held) rec.frontier.Release();  // no longer kept: the levels so far are of no use
+  ParentReader reader{rec.frontier, unit, L, held, from, level.nLast, parents};
   // A level begun by the team is no longer kept: its first children are not in memory.
   const std::int64_t bound = std::min(rec.indexSpace - rec.found, level.count * Ctot);
   NewRecords out{rec, unit, news, from == level.n1st && rec.frontier.Open(L + 1, rec.found + 1, bound)};
 
   // While the two ways are compared, or when the long way is in force.
   std::array<SrRecord, kMaxChildren> children{};
+  std::uint8_t copy[2][kSrBytes];
   while (reader.More() && run.expansion != Expansion::Fast) {
     bar.At(reader.next);
-    reader.Read(run.SRin);
-    MakeChildren(Ctot, children.data());
+    const std::int64_t n = reader.next;
+    reader.Whole(reader.Take(copy[0]), n, run.SRin);
+    MakeChildren(Ctot, rec.found, children.data());
     for (std::int32_t i = 0; i < Ctot; ++i) {
       if (TestAndSet(rec, Ut, children[static_cast<std::size_t>(i)].H8) == 1) out.Add(children[static_cast<std::size_t>(i)]);
     }
@@ -413,28 +464,27 @@ void ExpandLevel(SearchRecord& rec, std::int32_t Ut, std::int32_t L, std::int64_
   // The tables alone, one parent ahead: the children of the next parent are
   // made, and their log words asked for, before the current parent's
   // children are tested, so that the memory waits overlap the work.
-  std::array<SrRecord, 2> parent{};
+  std::array<const std::uint8_t*, 2> parent{};
   std::array<Children, 2> kids{};
   auto expand = [&](int slot) {
     bar.At(reader.next);
-    reader.Read(parent[static_cast<std::size_t>(slot)]);
+    parent[static_cast<std::size_t>(slot)] = reader.Take(copy[slot]);
     Children& k = kids[static_cast<std::size_t>(slot)];
-    ExpandFast(run.tables, parent[static_cast<std::size_t>(slot)], k);
+    ExpandFast(run.tables, reader.Attitudes(parent[static_cast<std::size_t>(slot)]), k);
     for (std::int32_t i = 0; i < Ctot; ++i) BitLogPrefetch(k.index[i]);
   };
   int slot = 0;
   bool have = reader.More();
   if (have) expand(slot);
-  SrRecord child{};
   while (have) {
     have = reader.More();
     if (have) expand(1 - slot);
-    const SrRecord& p = parent[static_cast<std::size_t>(slot)];
+    const std::uint8_t* p = parent[static_cast<std::size_t>(slot)];
     const Children& k = kids[static_cast<std::size_t>(slot)];
     for (std::int32_t i = 0; i < Ctot; ++i) {
       if (TestAndSet(rec, Ut, k.index[i]) != 1) continue;
-      ChildRecord(run.tables, p, k, i, child);
-      out.Add(child);
+      reader.Child(run.tables, p, i, rec.found + 1, k.index[i], out.Place());
+      out.Stored(k.index[i], L + 1);
     }
     slot = 1 - slot;
   }
@@ -621,9 +671,15 @@ void MinStepSolver(std::int32_t& Ut_) {
   if (Trim(Ein.NameRoot).empty()) {
     StopSearch(Ut_, "MinStepSolver: Ein%NameRoot is empty, so the result files have no names; the search is not run.");
   }
-  // The record of the run, handed to each step.
-  SearchRecord& rec = Search;
-  if (run.firstCall) FirstCallImport(rec, Ut_);
+  if (run.firstCall) FirstCallImport(Ut_);
+  // The record of this run, handed to each step. It is given up once the
+  // export is done, and never on the way out of a run that fails: the
+  // process then ends without unwinding this frame, so the record (its index
+  // tables and its frontier) stays whole for the team threads, which may
+  // still be at work.
+  const auto owned = std::make_unique<SearchRecord>();
+  SearchRecord& rec = *owned;
+  rec.copies = run.copies;
   const std::int32_t Mmax = LevelLimit(Ut_);
 
   PlantSeed(rec, Ut_);

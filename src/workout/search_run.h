@@ -1,11 +1,10 @@
-// The search's run as one record: what MinStepSolver builds at the seed and
+// The search's run as one record: what MinStepSolver builds for each run and
 // hands to the level loops and the export, instead of each room keeping its
 // own share of the run.
 #pragma once
 
 #include <cstdint>
 
-#include "emulator/emulator.h"
 #include "workout/level_store.h"
 #include "workout/search_state.h"
 
@@ -16,9 +15,9 @@ struct SearchRecord {
   SearchCopies copies{};
   // The index space: every index of the search lies in 1..indexSpace.
   std::int64_t indexSpace = 0;
-  // Records stored so far. The emulator numbers the record it builds from
-  // this count (Sfound8 + 1), so the record holds the emulator's counter.
-  std::int64_t& found = Sfound8;
+  // Records stored so far. The emulator is handed this count and numbers the
+  // record it builds from it (Sfound8 + 1).
+  std::int64_t found = 0;
   // The level table, the clock readings of each level and the last level.
   Arr<LevelRow, 0, kMaxLevel> levels{};
   Arr<LevelTimes, -1, kMaxLevel> times{};
@@ -31,12 +30,16 @@ struct SearchRecord {
   // Bytes the search and its export may keep in memory; below 0, the run's
   // budget (ZQ_MEMORY, or half the available memory).
   std::int64_t budget = -1;
-};
 
-// The record of the run, never destroyed: a run that ends on a failed write
-// (on the calling thread while the team is at work) must not take the tables
-// from under the team. NSEQS, RSECS0010, LastLevel, Copies, Found, Levels
-// and Lists are its fields under the names the level loop and the files use.
-extern SearchRecord& Search;
+  // The fields under the names the level loop and the files use.
+  std::int64_t& Sfound8() { return found; }
+  Arr<LevelRow, 0, kMaxLevel>& NSEQS() { return levels; }
+  Arr<LevelTimes, -1, kMaxLevel>& RSECS0010() { return times; }
+  std::int32_t& LastLevel() { return lastLevel; }
+  SearchCopies& Copies() { return copies; }
+  FoundTables& Found() { return tables; }
+  LevelStore& Levels() { return frontier; }
+  ListStore& Lists() { return stateList; }
+};
 
 }  // namespace zq

@@ -29,18 +29,11 @@ struct LevelTimes {
 inline constexpr int kMaxLevel = 40;   // levels the tables can hold
 inline constexpr int kMaxMoves = 30;   // moves a record can hold
 
-// The fields of the search's record (search_run.h) under the names the
-// level loop and its report lines use.
-extern Arr<LevelRow, 0, kMaxLevel>& NSEQS;
-extern Arr<LevelTimes, -1, kMaxLevel>& RSECS0010;
-extern std::int32_t& LastLevel;  // the last level that holds records
-
 // The copies of Ein fields the search takes at its first call: the working
 // copies the other jobs take, and the cell count its records show.
 struct SearchCopies : WorkingCopies {
   std::int32_t Vtotshow = 0;
 };
-extern SearchCopies& Copies;
 
 // The two index-ordered tables of the result files, filled as the search
 // stores each state, so that the export writes them without reading the
@@ -63,7 +56,5 @@ struct FoundTables {
     distance.Release();
   }
 };
-// The search record's tables (never destroyed, with the record).
-extern FoundTables& Found;
 
 }  // namespace zq

@@ -121,7 +121,6 @@ TEST_F(EmulatorTest, MoveNumberAboveTheListIsTheNoMoveColumn) {
 
 TEST_F(EmulatorTest, EveryFieldOfTheNewRecord) {
   Use2x2x2();
-  zq::Sfound8 = 41;
   SrRecord in = Solved(8);
   in.nS8 = 3;
   in.H8 = 1234;
@@ -130,7 +129,7 @@ TEST_F(EmulatorTest, EveryFieldOfTheNewRecord) {
   for (int i = 9; i <= 20; ++i) in.VA[i] = 5, in.cVAsymb[i] = 'q';  // beyond Vtot: kept
   SrRecord out{};
   std::int32_t nce = 0;
-  EmulatorRC(in, 1, out, nce, 0);  // move number 1 is code 1: X "-" side -90
+  EmulatorRC(in, 1, out, nce, 0, 41);  // move number 1 is code 1: X "-" side -90; 41 records so far
   EXPECT_EQ(nce, 1);
   EXPECT_EQ(out.nS8, 42);
   EXPECT_EQ(out.H8, 1234);

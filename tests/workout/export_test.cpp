@@ -46,7 +46,7 @@ int ExportInChild(const fs::path& folder, const zq::EinRecord& ein, const std::v
     if (chdir(folder.c_str()) != 0) _exit(127);
     zq::Ein = ein;
     // The search's record as the level loop leaves it.
-    auto& run = *new zq::SearchRecord;
+    zq::SearchRecord run;
     run.found = static_cast<std::int64_t>(records.size());
     run.indexSpace = ein.Zonebimsize;
     run.lastLevel = ein.Mtot;

@@ -147,6 +147,53 @@ TEST(SearchMemory, EveryBudgetAndThreadCountLeavesTheSameBytes) {
   }
 }
 
+// Bytes this process and its waited-for children have read so far.
+std::int64_t BytesRead() {
+  std::istringstream io(ReadFile("/proc/self/io"));
+  std::string key;
+  std::int64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return -1;
+}
+
+// A search whose levels all fit reads none of its records back, on one
+// thread as on several; one whose budget fits nothing reads every parent
+// back (which shows the count sees the search's reads at all).
+TEST(SearchMemory, LevelsKeptInMemoryAreNotReadBack) {
+  SearchSetup setup;
+  setup.cells = {1, 2, 9, 10};
+  setup.moves = AllMoves();
+  ASSERT_GE(BytesRead(), 0) << "no read count in /proc/self/io";
+  struct Case {
+    const char* threads;
+    std::int64_t budget;
+    bool readsBack;
+  } cases[] = {
+      {"1", std::int64_t{64} << 30, false},
+      {"3", std::int64_t{64} << 30, false},
+      {"1", 1, true},
+      {"3", 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.threads) + " threads, budget " + std::to_string(c.budget));
+    TempDir dir;
+    PrepareSearch(dir, setup);
+    const std::int64_t before = BytesRead();
+    const int status = LaunchInChild(dir.path(), c.threads, c.budget, 4'000'000, "", "");
+    const std::int64_t read = BytesRead() - before;
+    ASSERT_EQ(status, 0);
+    const auto searchFile = static_cast<std::int64_t>(std::filesystem::file_size(dir.file(setup.root + "-Sr.bim")));
+    ASSERT_GT(searchFile, 10'000'000);  // 266,112 records
+    if (c.readsBack) {
+      EXPECT_GT(read, searchFile / 2);
+    } else {
+      EXPECT_LT(read, searchFile / 10);
+    }
+  }
+}
+
 // ZQ_MEMORY through the program itself: a size is taken and said where it
 // makes the search read back, and a value that is not a size is refused
 // before anything is written.
