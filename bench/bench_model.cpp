@@ -10,6 +10,7 @@
 #include "config/ein.h"
 #include "emulator/emulator.h"
 #include "emulator/indexer.h"
+#include "symbols/moves.h"
 
 namespace {
 
@@ -30,8 +31,9 @@ void Configure(int rubSize, int ctot, const std::vector<int>& zone) {
   zq::Work.Vtot = static_cast<int>(zone.size());
   for (int i = 1; i <= 27; ++i) zq::Work.V[i] = i <= zq::Work.Vtot ? zone[static_cast<std::size_t>(i - 1)] : 0;
   zq::Work.Ctot = ctot;
-  const int minusSide[9] = {1, 2, 5, 6, 9, 10, 13, 15, 17};
-  for (int i = 1; i <= 18; ++i) zq::Work.C[i] = i > ctot ? 0 : (ctot == 9 ? minusSide[i - 1] : i);
+  // Nine moves are the "-" sides' (the 2x2x2's), eighteen every turn.
+  for (int i = 1; i <= zq::kTurns; ++i)
+    zq::Work.C[i] = i > ctot ? 0 : (ctot == zq::kPocketTurns ? zq::kPocketMoves[i - 1] : i);
   zq::Ein.RubSize = rubSize;
   zq::Ein.Vtot = static_cast<int>(zone.size());
   for (int n = 1; n <= 27; ++n) {

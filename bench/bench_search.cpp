@@ -16,6 +16,7 @@
 #include "emulator/emulator.h"
 #include "emulator/indexer.h"
 #include "emulator/sr_record.h"
+#include "symbols/moves.h"
 #include "workout/bitlog.h"
 #include "workout/expand.h"
 #include "workout/fast_expand.h"
@@ -45,10 +46,9 @@ struct PocketModel {
     zq::Ein.RubSize = corners ? 3 : 2;
     zq::Ein.Vtot = cells;
     for (int i = 1; i <= cells; ++i) zq::Ein.V[i] = i;
-    const int minus[] = {1, 2, 5, 6, 9, 10, 13, 15, 17};
-    moves = corners ? 18 : 9;
+    moves = corners ? zq::kTurns : zq::kPocketTurns;
     zq::Ein.Ctot = moves;
-    for (int i = 1; i <= moves; ++i) zq::Ein.C[i] = corners ? i : minus[i - 1];
+    for (int i = 1; i <= moves; ++i) zq::Ein.C[i] = corners ? i : zq::kPocketMoves[i - 1];
     zq::ImportEin();
     zq::ResetEmulator();
     zq::ResetIndexer();

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -147,20 +148,24 @@ inline RunResult RunProgram(const fs::path& dir, const std::string& input = "",
   return r;
 }
 
-// ZQ_THREADS as given for the runs started while it lives ("" unsets it),
-// then as it was.
+// ZQ_THREADS as given for the runs started while it lives, then as it was.
+// A text sets it, "" unsets it; where an empty value must be told from none,
+// an optional text: no value unsets it, any text (even "") is set.
 class ThreadSetting {
  public:
-  explicit ThreadSetting(const std::string& threads) {
-    if (const char* old = std::getenv("ZQ_THREADS")) old_ = old, had_ = true;
-    if (threads.empty())
-      unsetenv("ZQ_THREADS");
+  explicit ThreadSetting(const std::optional<std::string>& threads) {
+    if (const char* old = std::getenv("ZQ_THREADS")) old_ = old;
+    if (threads)
+      setenv("ZQ_THREADS", threads->c_str(), 1);
     else
-      setenv("ZQ_THREADS", threads.c_str(), 1);
+      unsetenv("ZQ_THREADS");
   }
+  explicit ThreadSetting(const std::string& threads)
+      : ThreadSetting(threads.empty() ? std::nullopt : std::optional<std::string>(threads)) {}
+  explicit ThreadSetting(const char* threads) : ThreadSetting(std::string(threads)) {}
   ~ThreadSetting() {
-    if (had_)
-      setenv("ZQ_THREADS", old_.c_str(), 1);
+    if (old_)
+      setenv("ZQ_THREADS", old_->c_str(), 1);
     else
       unsetenv("ZQ_THREADS");
   }
@@ -168,9 +173,10 @@ class ThreadSetting {
   ThreadSetting& operator=(const ThreadSetting&) = delete;
 
  private:
-  std::string old_;
-  bool had_ = false;
+  std::optional<std::string> old_;
 };
+
+inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // Splits text into lines (without their line ends).
 inline std::vector<std::string> Lines(const std::string& text) {

@@ -12,11 +12,9 @@ namespace {
 // The unit of the configuration and data files.
 constexpr int kFolderUnit = 11;
 
-std::string Quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
-
 }  // namespace
 
-bool ReadFolderConfiguration(std::string& namelist, std::string& why) {
+bool ReadFolderConfiguration(const FolderConfigurationWords& words, std::string& namelist, std::string& why) {
   Text<79> nml{};
   SetText(nml, "ZQ-RC-R3-Scrambler.nml");
   const int unit = io::JobUnit(kFolderUnit);
@@ -36,19 +34,18 @@ bool ReadFolderConfiguration(std::string& namelist, std::string& why) {
   }
   namelist = std::string(Trim(nml));
   if (namelist.empty() || !io::Exists(namelist)) {
-    why = ini ? "ZQ3.ini names the namelist file " + Quoted(namelist) + ", which is not in this folder"
-              : "neither ZQ3.ini nor " + namelist + ", the namelist file read without it, is in this folder";
+    why = words.missing(namelist, ini);
     return false;
   }
   if (!io::Open(unit, namelist, {io::Status::Old, io::Access::Sequential, io::Action::Read}, &st)) {
-    why = namelist + " cannot be opened: " + st.message;
+    why = words.unopened(namelist, st.message);
     return false;
   }
   std::string fault;
   const bool ok = ReadNnNml(unit, fault);
   io::Close(unit);
   if (!ok) {
-    why = namelist + ", " + fault;
+    why = words.unread(namelist, fault);
     return false;
   }
   return true;

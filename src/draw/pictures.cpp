@@ -126,6 +126,16 @@ std::string Cycles(const CubeGeometry& g, int code, int first, int last) {
   return out;
 }
 
+// The faults of a folder's namelist file as the pictures word them.
+const FolderConfigurationWords kFolderWords = {
+    [](const std::string& namelist, bool ini) {
+      return ini ? "ZQ3.ini names the namelist file \"" + namelist + "\", which is not in this folder"
+                 : "neither ZQ3.ini nor " + namelist + ", the namelist file read without it, is in this folder";
+    },
+    [](const std::string& namelist, const std::string& message) { return namelist + " cannot be opened: " + message; },
+    [](const std::string& namelist, const std::string& fault) { return namelist + ", " + fault; },
+};
+
 }  // namespace
 
 bool LoadGeometry(CubeGeometry& g, std::string& why) {
@@ -139,7 +149,7 @@ bool LoadGeometry(CubeGeometry& g, std::string& why) {
 
 bool FolderState(const CubeGeometry&, State& s, std::string& why) {
   std::string nml;
-  if (!ReadFolderConfiguration(nml, why)) return false;
+  if (!ReadFolderConfiguration(kFolderWords, nml, why)) return false;
   const int job = Ein.iType;
   if (job != 1 && job != 4) {
     why = nml + ": Ein%iType = " + std::to_string(job) +

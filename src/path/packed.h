@@ -17,7 +17,7 @@
 
 #include "emulator/wide_int.h"
 #include "path/path_finder.h"
-#include "workout/big_array.h"
+#include "services/big_array.h"
 
 namespace zq::path {
 

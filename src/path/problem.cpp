@@ -11,6 +11,7 @@
 #include "concat/concatenate.h"
 #include "config/config.h"
 #include "config/ein.h"
+#include "config/read_folder.h"
 #include "config/validate.h"
 #include "emulator/emulator.h"
 #include "emulator/indexer_data.h"
@@ -26,43 +27,19 @@ namespace {
 
 std::string Quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
 
-// The namelist file named by "ZQ3.ini" (the solver's default when there is
-// none), read into Ein.
-bool ReadConfiguration(std::string& why) {
-  Text<79> nml{};
-  SetText(nml, "ZQ-RC-R3-Scrambler.nml");
-  const int unit = io::JobUnit(units::kDataUnit);
-  io::IoStatus st;
-  if (io::Exists("ZQ3.ini")) {
-    bool ok = io::Open(unit, "ZQ3.ini", {io::Status::Old, io::Access::Sequential, io::Action::Read}, &st);
-    if (ok) {
-      const io::ListTarget target = io::ListTarget::Txt(nml.begin(), 79);
-      ok = io::ReadList(unit, {&target, 1}, &st);
-    }
-    io::Close(unit);
-    if (!ok) {
-      why = "ZQ3.ini cannot be read: " + (st.eof ? std::string("it names no file") : st.message);
-      return false;
-    }
-  }
-  const std::string name(Trim(nml));
-  if (name.empty() || !io::Exists(name)) {
-    why = "no configuration file " + Quoted(name) + (io::Exists("ZQ3.ini") ? " (named by ZQ3.ini)" : "");
-    return false;
-  }
-  if (!io::Open(unit, name, {io::Status::Old, io::Access::Sequential, io::Action::Read}, &st)) {
-    why = Quoted(name) + " cannot be opened: " + st.message;
-    return false;
-  }
-  std::string fault;
-  const bool ok = ReadNnNml(unit, fault);
-  io::Close(unit);
-  if (!ok) {
-    why = Quoted(name) + ": the group NnNml cannot be read: " + fault;
-    return false;
-  }
-  return true;
-}
+// The faults of the namelist file named by "ZQ3.ini" (the solver's default
+// when there is none) as zq-path words them.
+const FolderConfigurationWords kFolderWords = {
+    [](const std::string& namelist, bool ini) {
+      return "no configuration file " + Quoted(namelist) + (ini ? " (named by ZQ3.ini)" : "");
+    },
+    [](const std::string& namelist, const std::string& message) {
+      return Quoted(namelist) + " cannot be opened: " + message;
+    },
+    [](const std::string& namelist, const std::string& fault) {
+      return Quoted(namelist) + ": the group NnNml cannot be read: " + fault;
+    },
+};
 
 bool ReadZoneRecord(const std::string& name, EinRecord& zone, std::uint8_t (&bytes)[kEinBytes], std::string& why) {
   const int unit = io::JobUnit(units::kDataUnit);
@@ -342,7 +319,8 @@ bool LoadProblem(Problem& p, const std::string& folder, std::string& why) {
     explicit InFolder(const std::string& to) { io::SetFileFolder(to == "." ? std::string() : to); }
     ~InFolder() { io::SetFileFolder(was); }
   } in(folder);
-  if (!ReadConfiguration(why)) return false;
+  std::string namelist;
+  if (!ReadFolderConfiguration(kFolderWords, namelist, why)) return false;
   const std::string fault = ConfigurationFault(Ein, 4);
   if (!fault.empty()) {
     why = fault;

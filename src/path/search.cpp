@@ -91,6 +91,32 @@ int TopDepth(const Stage& s, int bound, unsigned threads) {
   return depth;
 }
 
+// Runs `work` on `count` threads, or on this one when count is 1 or no thread
+// can be started; a thread that cannot be started is noted and the search
+// goes on with those that were. The number of threads it ran on.
+template <typename Work>
+std::size_t OnThreads(unsigned count, const Work& work) {
+  if (count <= 1) {
+    work();
+    return 1;
+  }
+  std::vector<std::thread> pool;
+  pool.reserve(count);
+  for (unsigned t = 0; t < count; ++t) {
+    try {
+      pool.emplace_back(work);
+    } catch (const std::exception& e) {  // a std::system_error, or no memory for the thread
+      Note("threads", "only " + std::to_string(t) + " of the " + std::to_string(count) +
+                          " threads asked for could be started (" + e.what() + "); the search goes on with " +
+                          std::to_string(std::max(t, 1u)));
+      break;
+    }
+  }
+  if (pool.empty()) work();
+  for (std::thread& t : pool) t.join();
+  return std::max<std::size_t>(pool.size(), 1);
+}
+
 enum class Iteration { kFound, kNone, kStopped };
 
 // One iteration of the stage: a path of exactly `bound` moves from `start`.
@@ -149,30 +175,13 @@ Iteration Iterate(const Problem& p, const Stage& s, const State& start, int boun
     shared.nodes += w.nodes;
     shared.children += w.children;
   };
-  const unsigned count = std::min<std::size_t>(limits.threads, std::max<std::size_t>(tops.size(), 1));
-  std::vector<std::thread> pool;
-  if (count <= 1) {
-    work();
-  } else {
-    pool.reserve(count);
-    for (unsigned t = 0; t < count; ++t) {
-      try {
-        pool.emplace_back(work);
-      } catch (const std::exception& e) {  // a std::system_error, or no memory for the thread
-        Note("threads", "only " + std::to_string(t) + " of the " + std::to_string(count) +
-                            " threads asked for could be started (" + e.what() + "); the search goes on with " +
-                            std::to_string(std::max(t, 1u)));
-        break;
-      }
-    }
-    if (pool.empty()) work();
-    for (std::thread& t : pool) t.join();
-  }
+  const auto count =
+      static_cast<unsigned>(std::min<std::size_t>(limits.threads, std::max<std::size_t>(tops.size(), 1)));
+  const std::size_t walkers = OnThreads(count, work);
   if (walking.load() == 0) {
     throw ShortOfMemory(io::MemoryLine("the path finder", Walker::Bytes(bound),
                                        "for the frames of an iteration of " + std::to_string(bound) + " moves"));
   }
-  const std::size_t walkers = std::max<std::size_t>(pool.size(), 1);
   if (walking.load() < walkers) {
     Note("walkers", "the path finder cannot obtain " + io::MemorySize(Walker::Bytes(bound)) + " of memory for each of " +
                         std::to_string(walkers) + " threads; the search goes on with " +
@@ -497,25 +506,7 @@ long Shorter(const Problem& p, const Limits& limits, std::vector<Candidate>& can
       shared.nodes += w.nodes;
       shared.children += w.children;
     };
-    const unsigned count = std::min<std::size_t>(std::max(limits.threads, 1u), in.size());
-    std::vector<std::thread> pool;
-    if (count <= 1) {
-      work();
-    } else {
-      pool.reserve(count);
-      for (unsigned t = 0; t < count; ++t) {
-        try {
-          pool.emplace_back(work);
-        } catch (const std::exception& e) {
-          Note("threads", "only " + std::to_string(t) + " of the " + std::to_string(count) +
-                              " threads asked for could be started (" + e.what() + "); the search goes on with " +
-                              std::to_string(std::max(t, 1u)));
-          break;
-        }
-      }
-      if (pool.empty()) work();
-      for (std::thread& t : pool) t.join();
-    }
+    OnThreads(static_cast<unsigned>(std::min<std::size_t>(std::max(limits.threads, 1u), in.size())), work);
     if (walking.load() == 0)
       throw ShortOfMemory(io::MemoryLine("the path finder", Walker::Bytes(deepest),
                                          "for the frames of an iteration of " + std::to_string(deepest) + " moves"));

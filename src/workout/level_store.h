@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "emulator/sr_record.h"
-#include "workout/big_array.h"
+#include "services/big_array.h"
 #include "workout/search_state.h"
 
 namespace zq {

@@ -6,8 +6,8 @@
 
 #include "config/ein.h"
 #include "emulator/sr_record.h"
+#include "services/big_array.h"
 #include "symbols/arr.h"
-#include "workout/big_array.h"
 
 namespace zq {
 

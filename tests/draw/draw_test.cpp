@@ -7,6 +7,7 @@
 // scramble and its inverse.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <algorithm>
@@ -438,6 +439,13 @@ TEST_F(DrawTest, RefusalsSayOneLineAndLeaveNoFile) {
       {"a namelist ZQ3.ini names is missing",
        [](const fs::path& d) { MakeFolder(d, ""); WriteFile((d / "ZQ3.ini").string(), "'gone.nml'\n"); }, {"f"}, 1,
        "ZQ3.ini names the namelist file \"gone.nml\", which is not in this folder"},
+      {"a namelist that cannot be opened",
+       [full](const fs::path& d) {
+         MakeFolder(d, Namelist(4, 3, full));
+         fs::remove(d / "t.nml");
+         ASSERT_EQ(::mkfifo((d / "t.nml").c_str(), 0644), 0);
+       },
+       {"f"}, 1, "zq-draw: t.nml cannot be opened: it is not a regular file\n"},
       {"a search", folder(Namelist(5, 3, full)), {"f"}, 1, "t.nml: Ein%iType = 5; a picture is drawn of"},
       {"a field not in the group", folder(Namelist(4, 3, "  Ein%VAA = 1\n")), {"f"}, 1, "t.nml, line 6, column 3:"},
       {"an attitude out of range", folder(Namelist(4, 3, "  Ein%Vtot = 20\n  Ein%VA(3) = 25\n")), {"f"}, 1,

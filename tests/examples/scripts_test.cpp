@@ -24,6 +24,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using zqtest::Contains;
 using zqtest::Lines;
 using zqtest::ReadFile;
 using zqtest::TempDir;
@@ -57,8 +58,6 @@ ScriptResult RunScript(const TempDir& runs, const std::string& script, const std
   return r;
 }
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 // The pocket search behind the solver is made once for the suite.
 class Scripts : public testing::Test {
  protected:
@@ -78,26 +77,26 @@ TEST_F(Scripts, PipedAnswersReachTheSolverAfterTheStartPause) {
   const ScriptResult r =
       RunScript(Runs(), "run-example", "pocket-solve", "-2\n-5\n-9\n-1\n-15\n19\n0\n");
   ASSERT_EQ(r.exit_code, 0) << r.err << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
-  EXPECT_TRUE(Has(r.out, "cVAin = aaaaaaaa............   Solved:")) << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
-  EXPECT_TRUE(Has(r.out, "End:  ZQ-RC-64.exe"));
+  EXPECT_TRUE(Contains(r.out, "cVAin = aaaaaaaa............   Solved:")) << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
+  EXPECT_TRUE(Contains(r.out, "End:  ZQ-RC-64.exe"));
   // Afterwards: the folder and its result files.
   const fs::path folder = Runs().path() / "run-pocket-solve";
-  EXPECT_TRUE(Has(r.out, "Run folder: " + folder.string())) << r.out;
-  EXPECT_TRUE(Has(r.out, "  PocketSolve-Summary.txt")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "Run folder: " + folder.string())) << r.out;
+  EXPECT_TRUE(Contains(r.out, "  PocketSolve-Summary.txt")) << r.out;
   EXPECT_EQ(ReadFile((folder / ".gitignore").string()).substr(0, 2), "# ");
   // The answers reached the report as the moves taken.
   const std::string report = ReadFile((folder / "PocketSolve-Summary.txt").string());
-  EXPECT_TRUE(Has(report, "Previous move [-18:18] = -2")) << report.substr(0, 2000);
-  EXPECT_TRUE(Has(report, "Previous move [-18:18] =-15")) << report.substr(0, 2000);
+  EXPECT_TRUE(Contains(report, "Previous move [-18:18] = -2")) << report.substr(0, 2000);
+  EXPECT_TRUE(Contains(report, "Previous move [-18:18] =-15")) << report.substr(0, 2000);
 }
 
 TEST_F(Scripts, AScrambleSaysWhereItsResultIs) {
   const ScriptResult r = RunScript(Runs(), "run-example", "pocket-scramble", "");
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_TRUE(Has(r.out, "Scramble result, as PocketScramble-Summary.txt shows it:\n"
+  EXPECT_TRUE(Contains(r.out, "Scramble result, as PocketScramble-Summary.txt shows it:\n"
                          "   %VA(1:Vtot)   =  13, 5, 1,24,12,18,12, 1, 1, 1\n"))
       << r.out;
-  EXPECT_TRUE(Has(r.out, "   %cVAtest      = \"meaxlrla\n")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "   %cVAtest      = \"meaxlrla\n")) << r.out;
 }
 
 TEST_F(Scripts, MakeSolveFolderRefusesMovesThe2x2x2DoesNotHave) {
@@ -106,9 +105,9 @@ TEST_F(Scripts, MakeSolveFolderRefusesMovesThe2x2x2DoesNotHave) {
     const ScriptResult r =
         RunScript(Runs(), "make-solve-folder", "2 '" + Runs().file("mine") + "' 1 " + move + " 5", "");
     EXPECT_EQ(r.exit_code, 2);
-    EXPECT_TRUE(Has(r.err, "move " + std::string(move) + " turns a \"+\" side")) << r.err;
-    EXPECT_TRUE(Has(r.err, "X- 1 2 13, Y- 5 6 15, Z- 9 10 17")) << r.err;
-    EXPECT_FALSE(Has(r.out, "Ready")) << r.out;
+    EXPECT_TRUE(Contains(r.err, "move " + std::string(move) + " turns a \"+\" side")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "X- 1 2 13, Y- 5 6 15, Z- 9 10 17")) << r.err;
+    EXPECT_FALSE(Contains(r.out, "Ready")) << r.out;
     EXPECT_FALSE(fs::exists(Runs().file("mine")));
   }
 }
@@ -117,13 +116,13 @@ TEST_F(Scripts, MakeSolveFolderGivesASolverThatStartsFromTheMoves) {
   const std::string folder = Runs().file("mine");
   const ScriptResult made = RunScript(Runs(), "make-solve-folder", "2 '" + folder + "' 5 9", "");
   ASSERT_EQ(made.exit_code, 0) << made.err << made.out;
-  EXPECT_TRUE(Has(made.out, "Ready: " + folder)) << made.out;
+  EXPECT_TRUE(Contains(made.out, "Ready: " + folder)) << made.out;
   EXPECT_TRUE(fs::exists(folder + "/.gitignore"));
   // Undoing the two moves from the solved end solves it.
   const zqtest::RunResult r = zqtest::RunProgram(folder, "\n-5\n-9\n19\n0\n");
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_TRUE(Has(r.out, "Moves:( 2:1)  =   +9,+5,")) << r.out.substr(0, 3000);
-  EXPECT_TRUE(Has(r.out, "cVAin = aaaaaaaa............   Solved:"));
+  EXPECT_TRUE(Contains(r.out, "Moves:( 2:1)  =   +9,+5,")) << r.out.substr(0, 3000);
+  EXPECT_TRUE(Contains(r.out, "cVAin = aaaaaaaa............   Solved:"));
 }
 
 TEST_F(Scripts, RunExampleKeepsAFolderItDidNotMake) {
@@ -132,7 +131,7 @@ TEST_F(Scripts, RunExampleKeepsAFolderItDidNotMake) {
   WriteFile(folder + "/letter.txt", "keep me");
   const ScriptResult r = RunScript(Runs(), "run-example", "pocket-scramble '" + folder + "'", "");
   EXPECT_EQ(r.exit_code, 2);
-  EXPECT_TRUE(Has(r.err, "is not a run folder")) << r.err;
+  EXPECT_TRUE(Contains(r.err, "is not a run folder")) << r.err;
   EXPECT_EQ(ReadFile(folder + "/letter.txt"), "keep me");
 }
 
@@ -259,7 +258,7 @@ TEST(ScriptFolders, AFolderHoldingSearchResultsIsRefusedUnlessForced) {
          // configuration is the example's again.
          EXPECT_EQ(ReadFile((dir / "Pocket-Sr.bim").string()), "states");
          EXPECT_EQ(ReadFile((dir / "Pocket-Ein.bim").string()), "record");
-         EXPECT_TRUE(Has(ReadFile((dir / "ZQ3.ini").string()), "pocket.nml"));
+         EXPECT_TRUE(Contains(ReadFile((dir / "ZQ3.ini").string()), "pocket.nml"));
          EXPECT_TRUE(fs::exists(dir / "pocket.nml"));
          EXPECT_TRUE(fs::exists(dir / "Data-Emulator.txt"));
        }},
@@ -284,7 +283,7 @@ TEST(ScriptFolders, AFolderHoldingSearchResultsIsRefusedUnlessForced) {
          // from the folder it replaced.
          EXPECT_FALSE(fs::exists(dir / "CubeQuad-Sr.bim"));
          EXPECT_EQ(ReadFile((dir / "CubeQuad-Ein.bim").string()), std::string(2696, 'q'));
-         EXPECT_TRUE(Has(ReadFile((dir / "cube-solve.nml").string()), "Ein%MCvis = 4,7"));
+         EXPECT_TRUE(Contains(ReadFile((dir / "cube-solve.nml").string()), "Ein%MCvis = 4,7"));
        }},
       {"a 2x2x2 solver folder aimed at a search's folder", "make-solve-folder", "2", "5 9", "run-pocket",
        {{"Pocket-Sr.bim", "states"}, {"Pocket-Ein.bim", std::string(2696, 'e')},
@@ -292,7 +291,7 @@ TEST(ScriptFolders, AFolderHoldingSearchResultsIsRefusedUnlessForced) {
        "(Pocket-Sr.bim)", nullptr,
        [](const fs::path& dir, const std::string&) {
          EXPECT_FALSE(fs::exists(dir / "Pocket-Sr.bim"));
-         EXPECT_TRUE(Has(ReadFile((dir / "pocket-solve.nml").string()), "Ein%MCvis = 5,9"));
+         EXPECT_TRUE(Contains(ReadFile((dir / "pocket-solve.nml").string()), "Ein%MCvis = 5,9"));
        }},
   };
   for (const Case& c : cases) {
@@ -309,7 +308,7 @@ TEST(ScriptFolders, AFolderHoldingSearchResultsIsRefusedUnlessForced) {
     EXPECT_EQ(refused.err.rfind(std::string(c.script) + ": " + folder.string() + " holds search results " + c.named, 0),
               0u)
         << refused.err;
-    EXPECT_TRUE(Has(refused.err, "--force")) << refused.err;
+    EXPECT_TRUE(Contains(refused.err, "--force")) << refused.err;
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(Listing(folder), before);
     EXPECT_EQ(Listing(runs.path()), runs_before) << "nothing else made or run";
@@ -430,8 +429,8 @@ TEST(ScriptFolders, AZoneCopyThatFailsLeavesNoFolderThatLooksReady) {
         f.spoil(runs.path() / "run-pocket");
         const ScriptResult r = RunScript(runs, s.name, args, "", "export ZQ_PREPARE_ONLY=1; " + f.setup);
         EXPECT_NE(r.exit_code, 0) << r.err;
-        for (const std::string& part : f.said) EXPECT_TRUE(Has(r.err, part)) << r.err;
-        EXPECT_FALSE(Has(r.out, "Ready")) << r.out;
+        for (const std::string& part : f.said) EXPECT_TRUE(Contains(r.err, part)) << r.err;
+        EXPECT_FALSE(Contains(r.out, "Ready")) << r.out;
         if (earlier) {
           EXPECT_EQ(Listing(folder), before);
           EXPECT_EQ(ReadFile((folder / "pocket-solve.nml").string()), "the earlier state");
@@ -466,19 +465,19 @@ TEST(ScriptFolders, AStoppedRerunKeepsTheEarlierResults) {
 
   const ScriptResult refused = RunScript(runs, "run-example", "cube-quad", "");
   EXPECT_EQ(refused.exit_code, 2);
-  EXPECT_TRUE(Has(refused.err, "--force")) << refused.err;
+  EXPECT_TRUE(Contains(refused.err, "--force")) << refused.err;
 
   const ScriptResult stopped = RunScript(runs, "run-example", "--force cube-quad", "",
                                          "export ZQ_PROGRAM=" + Quoted(StoppedProgram(runs)));
   EXPECT_NE(stopped.exit_code, 0) << stopped.out.substr(stopped.out.size() > 2000 ? stopped.out.size() - 2000 : 0);
-  EXPECT_TRUE(Has(stopped.err, "zq-rc: interrupted")) << stopped.err;
+  EXPECT_TRUE(Contains(stopped.err, "zq-rc: interrupted")) << stopped.err;
   EXPECT_EQ(set(), earlier);
   EXPECT_TRUE(Named(folder, "CubeQuad-").size() >= results.size());
   for (const std::string& name : Named(folder, "")) EXPECT_EQ(name.find(".part"), std::string::npos) << name;
 
   const ScriptResult rerun = RunScript(runs, "run-example", "--force cube-quad", "");
   ASSERT_EQ(rerun.exit_code, 0) << rerun.err;
-  EXPECT_TRUE(Has(rerun.out, "Result files:\n  CubeQuad-Ein.bim                       2,696 bytes\n")) << rerun.out;
+  EXPECT_TRUE(Contains(rerun.out, "Result files:\n  CubeQuad-Ein.bim                       2,696 bytes\n")) << rerun.out;
   const std::string renewed = set();
   EXPECT_NE(renewed, earlier);
   EXPECT_EQ(fs::file_size(folder / "CubeQuad-Sr.bim"), 22302720u);
@@ -495,7 +494,7 @@ TEST(ScriptFolders, ASolverWhoseZoneSearchFailsIsLeftAsItWas) {
   const ScriptResult r = RunScript(runs, "run-example", "pocket-solve", "-2\n0\n",
                                    "export ZQ_PROGRAM=" + Quoted(StoppedProgram(runs)));
   EXPECT_NE(r.exit_code, 0);
-  EXPECT_TRUE(Has(r.err, "run-example: the zone search pocket did not complete in " +
+  EXPECT_TRUE(Contains(r.err, "run-example: the zone search pocket did not complete in " +
                              (runs.path() / "run-pocket").string() + ", so " + folder.string() +
                              " is left as it was: run scripts/run-example pocket first"))
       << r.err;
@@ -606,7 +605,7 @@ TEST(ScriptOptions, TheSearchBenchmarkRefusesAFolderThatHoldsFiles) {
   const ScriptResult r = RunScript(runs, "../bench/run_search.sh",
                                    "pocket 1 " + Quoted(zqtest::ProgramPath()) + " " + Quoted(runs.path().string()), "");
   EXPECT_EQ(r.exit_code, 2);
-  EXPECT_TRUE(Has(r.err, "is there and is not an empty folder")) << r.err;
+  EXPECT_TRUE(Contains(r.err, "is there and is not an empty folder")) << r.err;
   EXPECT_EQ(ReadFile(runs.file("notes.txt")), "keep me");
 }
 
@@ -643,16 +642,16 @@ TEST(RunNml, ANamelistOfOnesOwnRunsInAFreshFolder) {
     const ScriptResult r = RunScript(runs, "run-nml", c.args, "", "cd " + Quoted(runs.file("work")));
     ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
     const fs::path folder = fs::weakly_canonical(runs.path() / c.folder);
-    EXPECT_TRUE(Has(r.out, "\nRun folder: " + folder.string() + "\nResult files:\n  One-Ein.bim ")) << r.out;
-    EXPECT_TRUE(Has(r.out, "\n  One-Sr.bim ")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "\nRun folder: " + folder.string() + "\nResult files:\n  One-Ein.bim ")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "\n  One-Sr.bim ")) << r.out;
     EXPECT_EQ(ReadFile((folder / "ZQ3.ini").string()), "'my corner''s.nml'\n");
     EXPECT_EQ(ReadFile((folder / "my corner's.nml").string()), kOneCorner);
     EXPECT_EQ(ReadFile((folder / ".gitignore").string()), "# a run folder made by scripts/run-nml; git ignores all of it\n*\n");
     for (const char* data : {"Data-Emulator.txt", "Data-Indexer.txt", "Data-nLAV.txt", "Data-AttConcat.txt"})
       EXPECT_TRUE(fs::is_regular_file(folder / data)) << data;
     // The run read the namelist: its report names the search.
-    EXPECT_TRUE(Has(ReadFile((folder / "One-Summary.txt").string()), "one corner"));
-    EXPECT_FALSE(Has(r.err, "zq-rc:")) << r.err;
+    EXPECT_TRUE(Contains(ReadFile((folder / "One-Summary.txt").string()), "one corner"));
+    EXPECT_FALSE(Contains(r.err, "zq-rc:")) << r.err;
     EXPECT_EQ(Named(folder.parent_path(), "." + folder.filename().string()), std::vector<std::string>{});
   }
 }
@@ -688,7 +687,7 @@ TEST(RunNml, WhatIsNoNamelistFileIsRefusedInOneLine) {
     const ScriptResult r = RunScript(runs, "run-nml", Quoted(path), "");
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.err.rfind("run-nml: ", 0), 0u) << r.err;
-    EXPECT_TRUE(Has(r.err, c.said)) << r.err;
+    EXPECT_TRUE(Contains(r.err, c.said)) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1 + std::count(c.name.begin(), c.name.end(), '\n')) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(Listing(runs.path()), before);
@@ -734,7 +733,7 @@ TEST(RunNml, AFolderHoldingResultsIsRefusedUnlessForced) {
   WriteFile(runs.file("papers/letter.txt"), "keep me");
   const ScriptResult other = RunScript(runs, "run-nml", "--force " + Quoted(nml) + " " + Quoted(runs.file("papers")), "");
   EXPECT_EQ(other.exit_code, 2);
-  EXPECT_TRUE(Has(other.err, "is there and is not a run folder")) << other.err;
+  EXPECT_TRUE(Contains(other.err, "is there and is not a run folder")) << other.err;
   EXPECT_EQ(ReadFile(runs.file("papers/letter.txt")), "keep me");
 }
 
@@ -761,7 +760,7 @@ TEST(ScriptPictures, AScrambleOrASolverFolderSaysWhereThePictureOfItsStateWent) 
   const ScriptResult scramble = RunScript(runs, "run-example", "pocket-scramble", "", draw);
   ASSERT_EQ(scramble.exit_code, 0) << scramble.err;
   const std::string folder = (runs.path() / "run-pocket-scramble").string();
-  EXPECT_TRUE(Has(scramble.out, "   %cVAtest      = \"meaxlrla\npicture of the state: " + folder + "/state.svg\n"))
+  EXPECT_TRUE(Contains(scramble.out, "   %cVAtest      = \"meaxlrla\npicture of the state: " + folder + "/state.svg\n"))
       << scramble.out;
   EXPECT_EQ(ReadFile(log), folder + "\n");
 
@@ -771,21 +770,21 @@ TEST(ScriptPictures, AScrambleOrASolverFolderSaysWhereThePictureOfItsStateWent) 
                  "  Ein%V = 1 2 3 4 5 6 7 8\n  Ein%Mtotvis = 2\n  Ein%MCvis = 5, 9\n/\n");
   const ScriptResult own = RunScript(runs, "run-nml", Quoted(nml), "", draw);
   ASSERT_EQ(own.exit_code, 0) << own.err;
-  EXPECT_TRUE(Has(own.out, "picture of the state: " + (runs.path() / "run-mix").string() + "/state.svg\n")) << own.out;
+  EXPECT_TRUE(Contains(own.out, "picture of the state: " + (runs.path() / "run-mix").string() + "/state.svg\n")) << own.out;
 
   // A search has no state to draw.
   WriteFile(runs.file("one.nml"), kOneCorner);
   const ScriptResult search = RunScript(runs, "run-nml", Quoted(runs.file("one.nml")), "", draw);
   ASSERT_EQ(search.exit_code, 0) << search.err;
-  EXPECT_FALSE(Has(search.out, "picture of the state")) << search.out;
+  EXPECT_FALSE(Contains(search.out, "picture of the state")) << search.out;
   EXPECT_EQ(Lines(ReadFile(log)).size(), 2u);
 
   // A picture that fails is said, and the script fails.
   const ScriptResult failed = RunScript(runs, "run-example", "pocket-scramble", "",
                                         "export ZQ_DRAW=" + Quoted(StandInDraw(runs, log, true)));
   EXPECT_EQ(failed.exit_code, 1);
-  EXPECT_TRUE(Has(failed.err, "zq-draw: no picture\nrun-example: no picture of the state of " + folder + ": ")) << failed.err;
-  EXPECT_TRUE(Has(failed.out, "Scramble result")) << "the run's own report is shown first";
+  EXPECT_TRUE(Contains(failed.err, "zq-draw: no picture\nrun-example: no picture of the state of " + folder + ": ")) << failed.err;
+  EXPECT_TRUE(Contains(failed.out, "Scramble result")) << "the run's own report is shown first";
 }
 
 TEST(ScriptPictures, MakeSolveFolderSaysWhereThePictureOfTheStateWent) {
@@ -796,7 +795,7 @@ TEST(ScriptPictures, MakeSolveFolderSaysWhereThePictureOfTheStateWent) {
   const ScriptResult made = RunScript(runs, "make-solve-folder", "2 " + Quoted(folder) + " 5 9", "",
                                       "export ZQ_DRAW=" + Quoted(StandInDraw(runs, log)));
   ASSERT_EQ(made.exit_code, 0) << made.err << made.out;
-  EXPECT_TRUE(Has(made.out, ")\npicture of the state: " + folder + "/state.svg\nRun the solver there:")) << made.out;
+  EXPECT_TRUE(Contains(made.out, ")\npicture of the state: " + folder + "/state.svg\nRun the solver there:")) << made.out;
   EXPECT_EQ(ReadFile(log), folder + "\n");
 }
 

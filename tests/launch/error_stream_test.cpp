@@ -12,19 +12,18 @@
 namespace {
 
 namespace fs = std::filesystem;
+using zqtest::Contains;
 using zqtest::Lines;
 using zqtest::RunProgram;
 using zqtest::RunResult;
 using zqtest::TempDir;
 using zqtest::WriteFile;
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 // The error stream holds exactly this one line, and the console none of the
 // program's own diagnostics.
 void ExpectOneErrorLine(const RunResult& r, const std::string& line) {
   EXPECT_EQ(r.err, line + "\n") << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
-  EXPECT_FALSE(Has(r.out, "zq-rc:")) << r.out;
+  EXPECT_FALSE(Contains(r.out, "zq-rc:")) << r.out;
 }
 
 struct ConfigCase {
@@ -121,7 +120,7 @@ TEST(ErrorStream, AFaultAfterAJobWasChosenRunsNoJobAndReportsOnTheConsole) {
                            "  Ut=Us, & the output text will go to the DOS screen.", "   %iType        =   1",
                            "ImportEin done @L769"})
     EXPECT_NE(std::find(con.begin(), con.end(), line), con.end()) << line << "\n" << r.out;
-  EXPECT_FALSE(Has(r.out, "GenScramble")) << r.out;
+  EXPECT_FALSE(Contains(r.out, "GenScramble")) << r.out;
   ExpectOneErrorLine(r,
                      "zq-rc: demo.nml, line 2, column 44: \"Ein%MCvsi\" is not in the group; the entries before it "
                      "are kept, the rest of the file is not read\n"
@@ -175,7 +174,7 @@ TEST(ErrorStream, RuntimeFailuresGoToTheErrorStreamOnce) {
     const RunResult r = RunProgram(dir.path(), "\n");
     EXPECT_EQ(r.exit_code, c.exit_code);
     ExpectOneErrorLine(r, c.error);
-    EXPECT_FALSE(Has(r.out, "End:")) << r.out;
+    EXPECT_FALSE(Contains(r.out, "End:")) << r.out;
   }
 }
 
@@ -204,7 +203,7 @@ TEST(ErrorStream, AMissingZoneNamesItsFileAndTheSearchThatMakesIt) {
   {
     const RunResult r = RunProgram(dir.path(), "\n\n0\n");
     EXPECT_EQ(r.exit_code, 3);
-    EXPECT_TRUE(Has(r.out, "Error reading the binary Discord file. Press enter to continue.")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Error reading the binary Discord file. Press enter to continue.")) << r.out;
     ExpectOneErrorLine(r,
                        "zq-rc: zone 1: Pocket-Ein.bim names the distance table \"Pocket-RrToDis.bim\", which is "
                        "missing or does not hold its 21 entries; a search (Ein%iType = 5) with Ein%NameRoot = "
@@ -214,7 +213,7 @@ TEST(ErrorStream, AMissingZoneNamesItsFileAndTheSearchThatMakesIt) {
   {
     const RunResult r = RunProgram(dir.path(), "\n0\n");
     EXPECT_EQ(r.exit_code, 3);
-    EXPECT_TRUE(Has(r.out, "Did not find: Pocket-Ein.bim")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Did not find: Pocket-Ein.bim")) << r.out;
     ExpectOneErrorLine(r,
                        "zq-rc: zone 1: Pocket-Ein.bim is not in this folder; a search (Ein%iType = 5) with "
                        "Ein%NameRoot = 'Pocket' and Ein%nZ = 1 makes it and Pocket-RrToDis.bim, which both "
@@ -251,15 +250,15 @@ TEST(CommandLine, HelpAndVersionAnswerAndAnythingElseIsRefusedBeforeTheRun) {
     if (*c.out_part == '\0') {
       EXPECT_EQ(r.out, "");
     } else {
-      EXPECT_TRUE(Has(r.out, c.out_part)) << r.out;
+      EXPECT_TRUE(Contains(r.out, c.out_part)) << r.out;
     }
     if (*c.err_part == '\0') {
       EXPECT_EQ(r.err, "");
     } else {
-      EXPECT_TRUE(Has(r.err, c.err_part)) << r.err;
+      EXPECT_TRUE(Contains(r.err, c.err_part)) << r.err;
       EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
     }
-    EXPECT_FALSE(Has(r.out, "Begin:")) << r.out;
+    EXPECT_FALSE(Contains(r.out, "Begin:")) << r.out;
     EXPECT_FALSE(fs::exists(dir.file("Demo-Summary.txt")));
   }
 }
@@ -270,7 +269,7 @@ TEST(CommandLine, HelpSaysWhatAFolderHoldsAndHowThreadsAreSet) {
   ASSERT_EQ(r.exit_code, 0);
   for (const char* part : {"ZQ3.ini", "ZQ-RC-R3-Scrambler.nml", "Data-Emulator.txt", "Ein%iType",
                            "ZQ_THREADS", "unset or 0, every core", "README.md", "Exit status"})
-    EXPECT_TRUE(Has(r.out, part)) << part;
+    EXPECT_TRUE(Contains(r.out, part)) << part;
   // Every line fits an 80-column terminal.
   for (const std::string& line : Lines(r.out)) EXPECT_LE(line.size(), 80u) << line;
 }

@@ -15,8 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 TEST(InputLimits, ADeviceWhereAFileIsReadIsRefusedAtOpen) {
   zq::io::IoStatus st;
   EXPECT_FALSE(zq::io::Open(41, "/dev/zero", {zq::io::Status::Old, zq::io::Access::Sequential, zq::io::Action::Read},
@@ -67,7 +65,7 @@ TEST(InputLimits, ADeviceInPlaceOfAnInputFileEndsTheReadNotTheWait) {
     fs::create_symlink("/dev/zero", dir.file(c.file));
     const Finished f = RunToEnd(dir.path(), "\n\n\n\n", 0, 30000);
     EXPECT_FALSE(f.timed_out) << c.name;
-    EXPECT_TRUE(Has(f.out + f.err, c.message)) << c.name << "\n" << f.out << f.err;
+    EXPECT_TRUE(Contains(f.out + f.err, c.message)) << c.name << "\n" << f.out << f.err;
     if (c.job != 0) {
       EXPECT_NE(f.exit_code, 0) << c.name;
     }
@@ -83,10 +81,10 @@ TEST(InputLimits, APlusSideMoveOnThe2x2x2IsRefusedNamingIt) {
             "  Ein%Ctot = 9, Ein%C = 1, 2, 8, 6, 9, 10, 13, 15, 17, Ein%Mmax = 3 /\n");
   const Finished f = RunToEnd(dir.path(), "\n");
   EXPECT_EQ(f.exit_code, 1) << f.out;
-  EXPECT_TRUE(Has(f.err, "zq-rc: Configuration refused: Ein%C(3) = 8 is a \"+\" side move; the 2x2x2 takes the \"-\" side "
+  EXPECT_TRUE(Contains(f.err, "zq-rc: Configuration refused: Ein%C(3) = 8 is a \"+\" side move; the 2x2x2 takes the \"-\" side "
                          "moves 1, 2, 5, 6, 9, 10, 13, 15 and 17 only."))
       << f.err;
-  EXPECT_FALSE(Has(f.out, "BitLog"));
+  EXPECT_FALSE(Contains(f.out, "BitLog"));
   EXPECT_FALSE(fs::exists(dir.file("Plus-Sr.bim")));
 }
 

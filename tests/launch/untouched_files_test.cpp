@@ -18,14 +18,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using zqtest::Contains;
 using zqtest::Lines;
 using zqtest::ReadFile;
 using zqtest::RunProgram;
 using zqtest::RunResult;
 using zqtest::TempDir;
 using zqtest::WriteFile;
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 bool HasLine(const std::string& text, const std::string& line) {
   for (const std::string& l : Lines(text))
@@ -108,7 +107,7 @@ TEST(UntouchedFiles, ARunThatCannotDoItsJobLeavesTheEarlierSetAsItWas) {
   {
     const RunResult held = RunProgram(dir.path(), "\n");
     EXPECT_EQ(held.exit_code, 1);
-    EXPECT_TRUE(Has(held.err, "holds Keep.lock")) << held.err;
+    EXPECT_TRUE(Contains(held.err, "holds Keep.lock")) << held.err;
   }
   const std::map<std::string, std::string> before = Files(dir);
 
@@ -159,9 +158,9 @@ TEST(UntouchedFiles, ARunThatCannotDoItsJobLeavesTheEarlierSetAsItWas) {
     EXPECT_TRUE(HasLine(r.out, "Ut         = 12")) << r.out;
     EXPECT_TRUE(HasLine(r.out, "Opening the output text file failed or was disabled.")) << r.out;
     EXPECT_TRUE(HasLine(r.out, "   %NameRoot      = Keep")) << r.out;
-    EXPECT_FALSE(Has(r.out, "MinStepSolver")) << "no job starts";
-    EXPECT_FALSE(Has(r.out, "GenScramble"));
-    EXPECT_FALSE(Has(r.out, "SolveScramble"));
+    EXPECT_FALSE(Contains(r.out, "MinStepSolver")) << "no job starts";
+    EXPECT_FALSE(Contains(r.out, "GenScramble"));
+    EXPECT_FALSE(Contains(r.out, "SolveScramble"));
     // A refused run ends at the refusal; one that ran no job ends as such runs do.
     EXPECT_EQ(HasLine(r.out, "ImportEin done @L769"), c.exit_code == 3) << r.out;
   }
@@ -199,7 +198,7 @@ TEST(UntouchedFiles, AStopIsSaidOnTheErrorStreamAsOnTheConsole) {
       if (line.rfind(c.stop, 0) == 0) stop = line;
     ASSERT_FALSE(stop.empty()) << r.out;
     EXPECT_EQ(r.err, "zq-rc: " + stop + "\n");
-    EXPECT_FALSE(Has(r.out, "End:")) << r.out;
+    EXPECT_FALSE(Contains(r.out, "End:")) << r.out;
   }
 }
 
@@ -229,7 +228,7 @@ TEST(UntouchedFiles, ZqPathNamesItselfInWhatTheSharedRoutinesSay) {
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(HasLine(r.err, c.line)) << r.err;
-    EXPECT_FALSE(Has(r.err, "zq-rc:")) << r.err;
+    EXPECT_FALSE(Contains(r.err, "zq-rc:")) << r.err;
   }
 }
 

@@ -274,6 +274,15 @@ TEST_F(PathTest, BadInputEndsWithStatusTwoAndSaysWhy) {
       {"no configuration", {2, Solved(8), {"Pocket"}}, "no configuration file",
        [](const TempDir& d) { fs::remove(d.file("solve.nml")); }},
       {"a faulty namelist", {2, Solved(8), {"Pocket"}, "  Ein%NoSuchField = 1\n"}, "NnNml"},
+      // The namelist's faults word by word, the one ZQ3.ini names and the default.
+      {"the namelist ZQ3.ini names is not there", {2, Solved(8), {"Pocket"}},
+       "zq-path: no configuration file \"solve.nml\" (named by ZQ3.ini)\n",
+       [](const TempDir& d) { fs::remove(d.file("solve.nml")); }},
+      {"neither ZQ3.ini nor the default namelist", {2, Solved(8), {"Pocket"}},
+       "zq-path: no configuration file \"ZQ-RC-R3-Scrambler.nml\"\n",
+       [](const TempDir& d) { fs::remove(d.file("ZQ3.ini")); }},
+      {"a field not in the group", {2, Solved(8), {"Pocket"}, "  Ein%NoSuchField = 1\n"},
+       "zq-path: \"solve.nml\": the group NnNml cannot be read: line "},
       {"a puzzle size the path finder does not know", {2, Solved(8), {"Pocket"}, "  Ein%RubSize = 4\n"},
        "RubSize"},
       // A data file that ends the run on the way in (its own status is 1).

@@ -96,7 +96,24 @@ inline zq::EinRecord ReadEinFile(const std::string& path) {
   return e;
 }
 
-inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+// The binary files a search leaves, by their names after the root.
+inline const char* const kSearchBinaries[] = {"-Sr.bim", "-RrtoSr.bim", "-RrToDis.bim", "-Ein.bim"};
+
+// The state list without its clock lines, its final stamp and the time
+// columns of its level table (whose rows are "(i4,3i11,2f20.3)"): what two
+// runs of one search must agree on.
+inline std::vector<std::string> Timeless(const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
+  bool levels = false;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const std::string& line = lines[k];
+    if (line.rfind("nSeq,", 0) == 0) levels = true;
+    if (line.rfind("     Allocated:", 0) == 0) levels = false;
+    if (line.rfind("Clock", 0) == 0 || k + 1 == lines.size()) continue;
+    out.push_back(levels ? line.substr(0, 37) : line);
+  }
+  return out;
+}
 
 inline std::size_t FindLine(const std::vector<std::string>& lines, const std::string& text, std::size_t from = 0) {
   for (std::size_t k = from; k < lines.size(); ++k)

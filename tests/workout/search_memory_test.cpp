@@ -27,23 +27,6 @@ namespace {
 
 using namespace zqtest;
 
-const char* const kFiles[] = {"-Sr.bim", "-RrtoSr.bim", "-RrToDis.bim", "-Ein.bim"};
-
-// The state list without its clock lines, its final stamp and the time
-// columns of its level table.
-std::vector<std::string> Timeless(const std::vector<std::string>& lines) {
-  std::vector<std::string> out;
-  bool levels = false;
-  for (std::size_t k = 0; k < lines.size(); ++k) {
-    const std::string& line = lines[k];
-    if (line.rfind("nSeq,", 0) == 0) levels = true;
-    if (line.rfind("     Allocated:", 0) == 0) levels = false;
-    if (line.rfind("Clock", 0) == 0 || k + 1 == lines.size()) continue;
-    out.push_back(levels ? line.substr(0, 37) : line);
-  }
-  return out;
-}
-
 struct Outcome {
   int exit_code = -1;
   std::string err;
@@ -54,7 +37,7 @@ struct Outcome {
 
 Outcome Collect(const TempDir& dir, const SearchSetup& setup) {
   Outcome o;
-  for (const char* suffix : kFiles) o.binaries.push_back(ReadFile(dir.file(setup.root + suffix)));
+  for (const char* suffix : kSearchBinaries) o.binaries.push_back(ReadFile(dir.file(setup.root + suffix)));
   o.rawList = Lines(ReadFile(dir.file(setup.root + "-RrAscii.txt")));
   o.list = Timeless(o.rawList);
   return o;
@@ -131,7 +114,7 @@ TEST(SearchMemory, EveryBudgetAndThreadCountLeavesTheSameBytes) {
         const Outcome o = RunInChild(setup, threads, b.bytes, lines);
         ASSERT_EQ(o.exit_code, 0) << o.err;
         for (std::size_t f = 0; f < o.binaries.size(); ++f) {
-          EXPECT_TRUE(o.binaries[f] == reference.binaries[f]) << kFiles[f] << " differs";
+          EXPECT_TRUE(o.binaries[f] == reference.binaries[f]) << kSearchBinaries[f] << " differs";
         }
         EXPECT_EQ(o.list, reference.list);
         if (b.says == nullptr) {

@@ -23,29 +23,6 @@ namespace {
 
 using namespace zqtest;
 
-// ZQ_THREADS set (or unset) for the programs run while it lives.
-class ThreadSetting {
- public:
-  explicit ThreadSetting(std::optional<std::string> value) {
-    if (const char* old = std::getenv("ZQ_THREADS")) previous_ = old;
-    if (value) {
-      setenv("ZQ_THREADS", value->c_str(), 1);
-    } else {
-      unsetenv("ZQ_THREADS");
-    }
-  }
-  ~ThreadSetting() {
-    if (previous_) {
-      setenv("ZQ_THREADS", previous_->c_str(), 1);
-    } else {
-      unsetenv("ZQ_THREADS");
-    }
-  }
-
- private:
-  std::optional<std::string> previous_;
-};
-
 // What a run leaves, with the parts that hold times blanked out.
 struct Outcome {
   RunResult run;
@@ -53,23 +30,6 @@ struct Outcome {
   std::vector<std::string> list;      // "-RrAscii.txt" without its times
   std::vector<std::string> bars;      // the console's progress bars, in order
 };
-
-const char* const kBinaries[] = {"-Sr.bim", "-RrtoSr.bim", "-RrToDis.bim", "-Ein.bim"};
-
-// The state list without its clock lines, its final stamp and the time
-// columns of its level table (whose rows are "(i4,3i11,2f20.3)").
-std::vector<std::string> Timeless(const std::vector<std::string>& lines) {
-  std::vector<std::string> out;
-  bool levels = false;
-  for (std::size_t k = 0; k < lines.size(); ++k) {
-    const std::string& line = lines[k];
-    if (line.rfind("nSeq,", 0) == 0) levels = true;
-    if (line.rfind("     Allocated:", 0) == 0) levels = false;
-    if (line.rfind("Clock", 0) == 0 || k + 1 == lines.size()) continue;
-    out.push_back(levels ? line.substr(0, 37) : line);
-  }
-  return out;
-}
 
 Outcome RunWith(const SearchSetup& setup, std::optional<std::string> threads) {
   TempDir dir;
@@ -79,7 +39,7 @@ Outcome RunWith(const SearchSetup& setup, std::optional<std::string> threads) {
     const ThreadSetting setting(std::move(threads));
     o.run = RunProgram(dir.path(), "\n");
   }
-  for (const char* suffix : kBinaries) o.binaries.push_back(ReadFile(dir.file(setup.root + suffix)));
+  for (const char* suffix : kSearchBinaries) o.binaries.push_back(ReadFile(dir.file(setup.root + suffix)));
   o.list = Timeless(Lines(ReadFile(dir.file(setup.root + "-RrAscii.txt"))));
   for (const std::string& line : Lines(o.run.out)) {
     if (line.find('*') != std::string::npos && line.find_first_not_of(" *") == std::string::npos) o.bars.push_back(line);
@@ -95,7 +55,7 @@ void ExpectSameAsOneThread(const SearchSetup& setup, const std::vector<std::stri
     const Outcome many = RunWith(setup, t);
     ASSERT_EQ(many.run.exit_code, 0) << "threads " << t << "\n" << many.run.out;
     for (std::size_t f = 0; f < many.binaries.size(); ++f) {
-      EXPECT_TRUE(many.binaries[f] == one.binaries[f]) << kBinaries[f] << " differs at " << t << " threads";
+      EXPECT_TRUE(many.binaries[f] == one.binaries[f]) << kSearchBinaries[f] << " differs at " << t << " threads";
     }
     ASSERT_EQ(many.list.size(), one.list.size()) << "threads " << t;
     for (std::size_t k = 0; k < one.list.size(); ++k) {
@@ -116,7 +76,7 @@ Outcome RunInChild(const SearchSetup& setup, const std::string& threads, std::in
   Outcome o;
   o.run.exit_code = status;
   o.run.out = ReadFile(console);
-  for (const char* suffix : kBinaries) o.binaries.push_back(ReadFile(dir.file(setup.root + suffix)));
+  for (const char* suffix : kSearchBinaries) o.binaries.push_back(ReadFile(dir.file(setup.root + suffix)));
   o.list = Timeless(Lines(ReadFile(dir.file(setup.root + "-RrAscii.txt"))));
   return o;
 }
@@ -153,7 +113,7 @@ TEST(SearchThreads, LevelsThatOutgrowTheirMemoryLeaveTheSameBytes) {
     const Outcome many = RunInChild(setup, "3", lines);
     ASSERT_EQ(many.run.exit_code, 0) << many.run.out;
     for (std::size_t f = 0; f < many.binaries.size(); ++f) {
-      EXPECT_TRUE(many.binaries[f] == one.binaries[f]) << kBinaries[f] << " differs, list of " << lines;
+      EXPECT_TRUE(many.binaries[f] == one.binaries[f]) << kSearchBinaries[f] << " differs, list of " << lines;
     }
     EXPECT_EQ(many.list, one.list) << "list of " << lines;
   }
