@@ -583,9 +583,9 @@ TEST(ScriptOptions, AMissingOrUnknownArgumentIsSaidWithTheUsage) {
       {"plot-levels", "", "plot-levels: usage: scripts/plot-levels [--install] RUN_FOLDER [OUT.png]"},
       {"plot-levels", "--install", "plot-levels: usage: scripts/plot-levels [--install] RUN_FOLDER [OUT.png]"},
       {"../bench/run_search.sh", "cube", "run_search.sh: no search named 'cube' (usage: bench/run_search.sh "
-                                         "[pocket|corners8|edges] [THREADS] [PROGRAM] [FOLDER])"},
+                                         "[pocket|corners8|edges|edges7] [THREADS] [PROGRAM] [FOLDER])"},
       {"../bench/run_search.sh", "pocket two", "run_search.sh: THREADS must be a whole number (usage: "
-                                               "bench/run_search.sh [pocket|corners8|edges] [THREADS] [PROGRAM] [FOLDER])"},
+                                               "bench/run_search.sh [pocket|corners8|edges|edges7] [THREADS] [PROGRAM] [FOLDER])"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.script) + " " + c.args);
