@@ -25,11 +25,6 @@ namespace zq {
 namespace {
 
 using namespace result_export;
-using units::kDisUnit;
-using units::kOutUnit;
-using units::kRrUnit;
-using units::kSrUnit;
-using units::ReportIsFile;
 
 // Indices whose lines are made at a time when the lines go one piece at a
 // time on the calling thread.

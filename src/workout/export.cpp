@@ -33,9 +33,6 @@ namespace zq {
 namespace {
 
 using namespace result_export;
-using units::kOutUnit;
-using units::kSrUnit;
-using units::ReportIsFile;
 
 // What a test or a benchmark may change about the export.
 struct ExportSettings {

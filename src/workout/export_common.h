@@ -21,6 +21,12 @@ struct SearchRecord;
 
 namespace result_export {
 
+using units::kDisUnit;
+using units::kOutUnit;
+using units::kRrUnit;
+using units::kSrUnit;
+using units::ReportIsFile;
+
 inline constexpr int kRrBytes = 8;                   // a record of "-RrtoSr.bim"
 inline constexpr std::int64_t kBarEvery = 5000;      // steps between two marks of a bar
 inline constexpr std::int64_t kMaxListed = 4'000'000;  // lines of the state list

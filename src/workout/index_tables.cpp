@@ -26,9 +26,6 @@ namespace zq {
 namespace {
 
 using namespace result_export;
-using units::kOutUnit;
-using units::kSrUnit;
-using units::ReportIsFile;
 
 // Writes in flight at once when a block of the record table goes to the disk.
 constexpr unsigned kWriters = 4;
