@@ -40,6 +40,18 @@ bool WritePastCache(int fd, const std::uint8_t* src, std::size_t n, std::int64_t
   return true;
 }
 
+bool ReadAll(int fd, std::uint8_t* dst, std::size_t n, std::int64_t off) {
+  while (n > 0) {
+    const ssize_t r = pread(fd, dst, n, static_cast<off_t>(off));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    dst += r;
+    n -= static_cast<std::size_t>(r);
+    off += r;
+  }
+  return true;
+}
+
 bool WritePastCacheInParts(Team& writers, int fd, const std::uint8_t* src, std::size_t n, std::int64_t off) {
   if (fd < 0 || !Aligned(off) || !Aligned(static_cast<std::int64_t>(n)) ||
       reinterpret_cast<std::uintptr_t>(src) % kDirectBlock != 0) {

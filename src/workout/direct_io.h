@@ -55,6 +55,11 @@ class Team;
 // the disk has several writes in flight.
 bool WritePastCacheInParts(Team& writers, int fd, const std::uint8_t* src, std::size_t n, std::int64_t off);
 
+// All of [dst, dst + n) read from the file at `off`, again after an
+// interruption and after a short read; false on a failure or when the file
+// ends first. For reads through the cache as well as past it.
+bool ReadAll(int fd, std::uint8_t* dst, std::size_t n, std::int64_t off);
+
 // Gives a file of known size its blocks at once (the file is then `size`
 // long), so that the writes that follow find them allocated. A hint: where
 // the system refuses, the writes allocate them as they go.

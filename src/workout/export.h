@@ -47,11 +47,10 @@ void StartStateList(SearchRecord& run);
 // read back what it wrote (nothing when everything was kept in memory).
 void SayMemoryWay(SearchRecord& run);
 
-// One line of the state list, as "(i11,1x,a12,1x,i11,1x,i2,1x,:,22(1x,a1))"
-// writes index k, the first 12 letters, record r, the move count and the
-// move characters: a move list longer than 22 goes on in a new line, and a
-// blank follows the last move unless it closes a group of 22. Appended to out
-// with its line end.
+// One line of the state list, as io's move line lays it (io/move_line.h):
+// index k, the first 12 letters, record r, the move count (cut to the most
+// moves a record holds) and the move characters, appended to out with its
+// line end.
 void AppendStateListLine(std::string& out, std::int64_t k, const char* letters, std::int64_t r, int mused,
                          const char* moves);
 

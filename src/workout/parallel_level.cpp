@@ -36,20 +36,6 @@ constexpr int kBuffersInFlight = 3;
 // worth a thread of its own.
 constexpr unsigned kWriters = 4;
 constexpr std::size_t kWriterPart = std::size_t{1} << 20;
-// All of [dst, dst + len) from the file at `off`; false on a failure or a
-// short file.
-bool ReadAll(int fd, std::uint8_t* dst, std::size_t len, std::int64_t off) {
-  while (len > 0) {
-    const ssize_t r = pread(fd, dst, len, static_cast<off_t>(off));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    dst += r;
-    len -= static_cast<std::size_t>(r);
-    off += r;
-  }
-  return true;
-}
-
 // All of [src, src + len) to the file at `off`; the reason on a failure.
 std::string WriteAll(int fd, const std::uint8_t* src, std::size_t len, std::int64_t off) {
   while (len > 0) {
