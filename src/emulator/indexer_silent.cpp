@@ -95,19 +95,11 @@ std::int64_t IndexSilently(SrRecord& SR) {
     const int a = SR.VA[n];
     if (a < 1 || a > 24) [[unlikely]] BadAttitude(n, a);
   }
-  PreparedIndexer::Step steps[20];
   std::int64_t product = 0;
   bool overflowed = false;
-  index8 = gSilent.indexer.Walk(&SR.VA[1], steps, product, overflowed);
+  index8 = gSilent.indexer.Walk(&SR.VA[1], &RV[1], product, overflowed);
   nRaccum8 = product;
   SR.H8 = index8;
-  for (int n = 1; n <= vtot; ++n) {
-    CellRecord& r = RV[n];
-    r.nA = SR.VA[n];
-    r.nlused = steps[n - 1].location;
-    r.nAavail = steps[n - 1].radix;
-    r.nAcount = steps[n - 1].rank;
-  }
   if (overflowed) WarnOverflow(0);
   return index8;
 }

@@ -70,16 +70,23 @@ bool PreparedIndexer::Build(int count, const std::int32_t* homes, std::int32_t r
     inWord[1] = inWord[1] && total_[n][0] == 0;
   }
   oneWord_ = inWord[0] ? 0 : inWord[1] ? 1 : -1;
-  if (oneWord_ >= 0)
-    for (int n = 0; n < count; ++n)
-      for (int a = 1; a <= 24; ++a) single_[n][a] = {below_[n][a][oneWord_], kLane << ShiftOf(location_[n][a])};
+  cellsInOneWord_ = true;
+  for (int n = 0; n < count; ++n) {
+    const int w = total_[n][1] == 0 ? 0 : total_[n][0] == 0 ? 1 : -1;
+    if (w < 0) {
+      cellsInOneWord_ = false;
+      continue;
+    }
+    word_[n] = static_cast<std::uint8_t>(w);
+    for (int a = 1; a <= 24; ++a) single_[n][a] = {below_[n][a][w], kLane << ShiftOf(location_[n][a])};
+  }
 
   // The size: the product of the solved state's radices.
   std::int8_t solved[20];
   for (std::int8_t& a : solved) a = 1;
-  Step steps[20];
+  CellRecord records[20];
   bool overflowed = false;
-  Walk(solved, steps, size_, overflowed);  // the general walk: no fixed radices yet
+  WalkGeneral(solved, records, size_, overflowed);
   sizeFits_ = !overflowed;
   FixRadices();
   return true;
@@ -102,15 +109,12 @@ bool PreparedIndexer::Prepare(int count, const std::int32_t* homes, std::int32_t
   if (!Build(count, homes, rubSize, ctot, table, why)) return false;
   std::int8_t solved[20];
   for (std::int8_t& a : solved) a = 1;
-  Step steps[20];
+  CellRecord records[20];
   std::int64_t product = 0;
   bool overflowed = false;
-  const bool fixed = fixed_;
-  fixed_ = false;  // the general walk, for the solved state's own ranks
-  Walk(solved, steps, product, overflowed);
-  fixed_ = fixed;
+  WalkGeneral(solved, records, product, overflowed);
   for (int n = 0; n < vtot_; ++n) {
-    if (scanned_[n] && steps[n].rank != 1) {
+    if (scanned_[n] && records[n].nAcount != 1) {
       why = "its cell at home location " + std::to_string(homes_[static_cast<std::size_t>(n)]) +
             " sits in a withheld location when solved";
       return false;
@@ -169,29 +173,69 @@ void PreparedIndexer::FixRadices() {
   fixed_ = true;
 }
 
-std::int64_t PreparedIndexer::Walk(const std::int8_t* va, Step* steps, std::int64_t& product,
-                                   bool& overflowed) const {
+// The walk with the fixed radices. False (the records left unfinished) when
+// two cells meet or a cell sits in a withheld location: the radices of the
+// later cells are then not the fixed ones.
+template <bool kOne>
+bool PreparedIndexer::WalkFixed(const std::int8_t* va, CellRecord* records, std::uint64_t& index) const {
   const int vtot = vtot_;
-  if (fixed_) {
+  std::uint64_t clash = 0, sum = 0;
+  if constexpr (kOne) {
+    std::uint64_t free = start_[oneWord_];
+    for (int n = 0; n < vtot; ++n) {
+      const int a = va[n] & 31;
+      const SingleStep& step = single_[n][a];
+      const std::uint64_t lower = FreeSum(step.below, free);
+      sum += lower * digitWeight_[n];
+      clash |= ~free & step.lane;
+      free &= ~step.lane;
+      CellRecord& r = records[n];
+      r.nA = a;
+      r.nlused = location_[n][a];
+      r.nAavail = radix_[n];
+      r.nAcount = scanned_[n] ? static_cast<std::int32_t>(lower) + 1 : 1;
+    }
+  } else if (cellsInOneWord_) {
     std::uint64_t free[2] = {start_[0], start_[1]};
-    std::uint64_t index = 0, clash = 0;
+    for (int n = 0; n < vtot; ++n) {
+      const int a = va[n] & 31;
+      const SingleStep& step = single_[n][a];
+      std::uint64_t& f = free[word_[n]];
+      const std::uint64_t lower = FreeSum(step.below, f);
+      sum += lower * digitWeight_[n];
+      clash |= ~f & step.lane;
+      f &= ~step.lane;
+      CellRecord& r = records[n];
+      r.nA = a;
+      r.nlused = location_[n][a];
+      r.nAavail = radix_[n];
+      r.nAcount = scanned_[n] ? static_cast<std::int32_t>(lower) + 1 : 1;
+    }
+  } else {
+    std::uint64_t free[2] = {start_[0], start_[1]};
     for (int n = 0; n < vtot; ++n) {
       const int a = va[n] & 31;
       const int L = location_[n][a];
       const std::uint64_t laneOfL = kLane << ShiftOf(L);
       const int w = WordOf(L);
       const std::uint64_t lower = FreeSum(below_[n][a][0], free[0]) + FreeSum(below_[n][a][1], free[1]);
-      index += lower * digitWeight_[n];
+      sum += lower * digitWeight_[n];
       clash |= ~free[w] & laneOfL;
       free[w] &= ~laneOfL;
-      steps[n] = {L, radix_[n], scanned_[n] ? static_cast<std::int32_t>(lower) + 1 : 1};
-    }
-    if (clash == 0) [[likely]] {
-      product = fixedProduct_;
-      overflowed = fixedOverflows_;
-      return static_cast<std::int64_t>(index + 1);
+      CellRecord& r = records[n];
+      r.nA = a;
+      r.nlused = L;
+      r.nAavail = radix_[n];
+      r.nAcount = scanned_[n] ? static_cast<std::int32_t>(lower) + 1 : 1;
     }
   }
+  index = sum;
+  return clash == 0;
+}
+
+std::int64_t PreparedIndexer::WalkGeneral(const std::int8_t* va, CellRecord* records, std::int64_t& product,
+                                          bool& overflowed) const {
+  const int vtot = vtot_;
   std::uint64_t free[2] = {start_[0], start_[1]};
   std::uint64_t index = 0;  // Horner form: wraps exactly as the traced sum does
   std::int64_t radixProduct = 1;
@@ -211,13 +255,30 @@ std::int64_t PreparedIndexer::Walk(const std::int8_t* va, Step* steps, std::int6
     index = index * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(static_cast<std::int64_t>(rank - 1));
     wrapped |= __builtin_mul_overflow(radixProduct, static_cast<std::int64_t>(radix), &radixProduct);
     zeroRadix |= radix == 0;
-    steps[n] = {L, radix, rank};
+    CellRecord& r = records[n];
+    r.nA = a;
+    r.nlused = L;
+    r.nAavail = radix;
+    r.nAcount = rank;
   }
   product = radixProduct;
   // The exact product exceeds the 64-bit range exactly when a multiplication
   // overflowed and no radix was 0 (a 0 makes the exact product 0 again).
   overflowed = wrapped && !zeroRadix;
   return static_cast<std::int64_t>(index + 1);
+}
+
+std::int64_t PreparedIndexer::Walk(const std::int8_t* va, CellRecord* records, std::int64_t& product,
+                                   bool& overflowed) const {
+  if (fixed_) [[likely]] {
+    std::uint64_t index = 0;
+    if (oneWord_ >= 0 ? WalkFixed<true>(va, records, index) : WalkFixed<false>(va, records, index)) [[likely]] {
+      product = fixedProduct_;
+      overflowed = fixedOverflows_;
+      return static_cast<std::int64_t>(index + 1);
+    }
+  }
+  return WalkGeneral(va, records, product, overflowed);
 }
 
 std::int64_t PreparedIndexer::StrictIndex(const std::int8_t* va) const {

@@ -43,12 +43,6 @@ bool CellIsScanned(std::int32_t rubSize, std::int32_t nV);
 
 class PreparedIndexer {
  public:
-  // What the full walk gives for one cell: the location it takes, its radix
-  // and the rank (from 1) of its attitude among the open ones (0 if absent).
-  struct Step {
-    std::int32_t location, radix, rank;
-  };
-
   // Builds the tables for `count` cells of home locations homes[0..count-1]
   // (read only when count is 1..20) under the puzzle size and move count,
   // from the location tables `table` (nAloc of each home location). False,
@@ -139,11 +133,14 @@ class PreparedIndexer {
     return static_cast<std::int64_t>(index + 1);
   }
 
-  // The full walk: the index as Index() gives it, and per cell its location,
-  // radix and rank in steps[n]; `product` is the product of the radices
-  // (wrapped to 64 bits) and `overflowed` says whether its exact value passes
-  // the 64-bit range. The attitudes are 1..24 (the caller checks).
-  std::int64_t Walk(const std::int8_t* va, Step* steps, std::int64_t& product, bool& overflowed) const;
+  // The full walk: the index as Index() gives it, and per cell n (0-based)
+  // what the traced recursion leaves in its record: records[n].nA, .nlused
+  // (the location it takes), .nAavail (its radix) and .nAcount (the rank,
+  // from 1, of its attitude among the open ones; 0 if absent). `product` is
+  // the product of the radices (wrapped to 64 bits) and `overflowed` says
+  // whether its exact value passes the 64-bit range. The attitudes are 1..24
+  // (the caller checks).
+  std::int64_t Walk(const std::int8_t* va, CellRecord* records, std::int64_t& product, bool& overflowed) const;
 
   // The index (1..Size()) of a state given by home location: s[L-1] is the
   // attitude of the cell whose home location is L. 0 when the state has no
@@ -196,6 +193,17 @@ class PreparedIndexer {
       }
     } else {
       std::uint64_t free[2] = {start_[0], start_[1]};
+      if (cellsInOneWord_) [[likely]] {
+        // Each cell's locations lie in one word, its own: one count per cell.
+        for (int n = 0; n < vtot; ++n) {
+          const SingleStep& step = single_[n][va[n] & 31];
+          std::uint64_t& f = free[word_[n]];
+          index += FreeSum(step.below, f) * digitWeight_[n];
+          clash |= ~f & step.lane;
+          f &= ~step.lane;
+        }
+        return index;
+      }
       for (int n = 0; n < vtot; ++n) {
         const int a = va[n] & 31;
         const int L = location_[n][a];
@@ -211,10 +219,14 @@ class PreparedIndexer {
   }
 
   std::int64_t StrictIndex(const std::int8_t* va) const;
+  template <bool kOne>
+  bool WalkFixed(const std::int8_t* va, CellRecord* records, std::uint64_t& index) const;
+  std::int64_t WalkGeneral(const std::int8_t* va, CellRecord* records, std::int64_t& product, bool& overflowed) const;
   void FixRadices();
 
-  // With one word: below_[n][a][oneWord_] and the lane of location_[n][a],
-  // packed tight so that a cell costs two loads from one short row.
+  // For a cell whose locations lie in one word (word_[n]): below_[n][a] of
+  // that word and the lane of location_[n][a], packed tight so that a cell
+  // costs two loads from one short row.
   struct SingleStep {
     std::uint64_t below;
     std::uint64_t lane;
@@ -222,6 +234,7 @@ class PreparedIndexer {
 
   int vtot_ = 0;
   int oneWord_ = -1;   // the word that holds every cell's locations, else -1
+  bool cellsInOneWord_ = false;  // each cell's locations lie in one word (word_)
   bool fixed_ = false;
   bool sizeFits_ = false;
   bool fixedOverflows_ = false;      // the exact product of the fixed radices passes 64 bits
@@ -237,6 +250,7 @@ class PreparedIndexer {
   std::int32_t radix_[20]{};             // fixed radices: each cell's
   std::uint8_t location_[20][32]{};      // [cell][attitude] -> location 1..20 (1 for no attitude)
   bool scanned_[20]{};
+  std::uint8_t word_[20]{};
   std::vector<int> homes_;
 };
 

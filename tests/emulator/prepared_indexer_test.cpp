@@ -210,7 +210,7 @@ TEST_F(PreparedIndexerTest, FastPathAndWalkGiveTheTracedIndexSizeRadicesAndRanks
               ASSERT_EQ(x.FixedIndex<true>(va), expected) << "trial " << trial;
             }
           }
-          zq::PreparedIndexer::Step steps[20];
+          zq::CellRecord steps[20];
           std::int64_t product = 0;
           bool overflowed = false;
           ASSERT_EQ(x.Walk(va, steps, product, overflowed), expected) << "trial " << trial;
@@ -220,9 +220,10 @@ TEST_F(PreparedIndexerTest, FastPathAndWalkGiveTheTracedIndexSizeRadicesAndRanks
           bool apart = true;
           for (int n = 1; n <= zone.Vtot; ++n) {
             const zq::CellRecord& r = zq::RV[n];
-            ASSERT_EQ(steps[n - 1].location, r.nlused) << "trial " << trial << ", cell " << n;
-            ASSERT_EQ(steps[n - 1].radix, r.nAavail) << "trial " << trial << ", cell " << n;
-            ASSERT_EQ(steps[n - 1].rank, r.nAcount) << "trial " << trial << ", cell " << n;
+            ASSERT_EQ(steps[n - 1].nA, r.nA) << "trial " << trial << ", cell " << n;
+            ASSERT_EQ(steps[n - 1].nlused, r.nlused) << "trial " << trial << ", cell " << n;
+            ASSERT_EQ(steps[n - 1].nAavail, r.nAavail) << "trial " << trial << ", cell " << n;
+            ASSERT_EQ(steps[n - 1].nAcount, r.nAcount) << "trial " << trial << ", cell " << n;
             exact *= r.nAavail;
             const std::uint32_t at = std::uint32_t{1} << (r.nlused - 1);
             apart = apart && (taken & at) == 0;
