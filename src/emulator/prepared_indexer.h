@@ -63,8 +63,8 @@ class PreparedIndexer {
   const std::vector<int>& Homes() const { return homes_; }
 
   // The size of the index space of the solved state: the product of its
-  // radices (wrapped to 64 bits as the traced sums are; SizeFits says whether
-  // it had to be).
+  // radices (wrapped to 64 bits as the traced sums are; SizeFits is false
+  // when it had to be).
   std::int64_t Size() const { return size_; }
   bool SizeFits() const { return sizeFits_; }
 
@@ -242,7 +242,7 @@ class PreparedIndexer {
   std::int64_t fixedProduct_ = 0;    // the product of the fixed radices, wrapped
   std::uint64_t start_[2]{};         // free lanes before any cell
   std::uint32_t withheld_ = 0;
-  SingleStep single_[20][32]{};
+  alignas(64) SingleStep single_[20][32]{};
   std::uint64_t below_[20][32][2]{};     // [cell][attitude][word]; attitudes 0 and 25..31 lead nowhere
   std::uint64_t total_[20][2]{};         // [cell][word]: every attitude
   std::uint64_t digitWeight_[20]{};      // fixed radices: weight of a digit, 0 when the cell is not scanned
