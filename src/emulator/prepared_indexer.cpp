@@ -176,26 +176,10 @@ void PreparedIndexer::FixRadices() {
 // The walk with the fixed radices. False (the records left unfinished) when
 // two cells meet or a cell sits in a withheld location: the radices of the
 // later cells are then not the fixed ones.
-template <bool kOne>
 bool PreparedIndexer::WalkFixed(const std::int8_t* va, CellRecord* records, std::uint64_t& index) const {
   const int vtot = vtot_;
   std::uint64_t clash = 0, sum = 0;
-  if constexpr (kOne) {
-    std::uint64_t free = start_[oneWord_];
-    for (int n = 0; n < vtot; ++n) {
-      const int a = va[n] & 31;
-      const SingleStep& step = single_[n][a];
-      const std::uint64_t lower = FreeSum(step.below, free);
-      sum += lower * digitWeight_[n];
-      clash |= ~free & step.lane;
-      free &= ~step.lane;
-      CellRecord& r = records[n];
-      r.nA = a;
-      r.nlused = location_[n][a];
-      r.nAavail = radix_[n];
-      r.nAcount = scanned_[n] ? static_cast<std::int32_t>(lower) + 1 : 1;
-    }
-  } else if (cellsInOneWord_) {
+  if (cellsInOneWord_) [[likely]] {
     std::uint64_t free[2] = {start_[0], start_[1]};
     for (int n = 0; n < vtot; ++n) {
       const int a = va[n] & 31;
@@ -272,7 +256,7 @@ std::int64_t PreparedIndexer::Walk(const std::int8_t* va, CellRecord* records, s
                                    bool& overflowed) const {
   if (fixed_) [[likely]] {
     std::uint64_t index = 0;
-    if (oneWord_ >= 0 ? WalkFixed<true>(va, records, index) : WalkFixed<false>(va, records, index)) [[likely]] {
+    if (WalkFixed(va, records, index)) [[likely]] {
       product = fixedProduct_;
       overflowed = fixedOverflows_;
       return static_cast<std::int64_t>(index + 1);

@@ -219,7 +219,6 @@ class PreparedIndexer {
   }
 
   std::int64_t StrictIndex(const std::int8_t* va) const;
-  template <bool kOne>
   bool WalkFixed(const std::int8_t* va, CellRecord* records, std::uint64_t& index) const;
   std::int64_t WalkGeneral(const std::int8_t* va, CellRecord* records, std::int64_t& product, bool& overflowed) const;
   void FixRadices();
