@@ -4,6 +4,7 @@
 #include "config/ein.h"
 #include "emulator/indexer_data.h"
 #include "emulator/model_check.h"
+#include "emulator/prepared_indexer.h"
 #include "io/io.h"
 #include "services/clock.h"
 #include "services/report.h"
@@ -159,21 +160,9 @@ void CheckIndexerConfiguration() {
       io::Stop("Indexer: Ein%V(" + std::to_string(n) + ") = " + std::to_string(Ein.V[n]) + " outside 1..20");
 }
 
-std::uint32_t WithheldLocations() {
-  // Only corner locations 1..7 stay open on the 2x2x2; a 3x3x3 move list of
-  // "-" side moves only (6 or 9 moves) never reaches the locations on no "-"
-  // side (8, 16, 19, 20).
-  auto bit = [](int L) { return std::uint32_t{1} << (L - 1); };
-  std::uint32_t w = 0;
-  if (Work.RubSize == 2) {
-    for (int L = 8; L <= 20; ++L) w |= bit(L);
-  } else if (Work.RubSize == 3 && (Work.Ctot == 6 || Work.Ctot == 9)) {
-    w = bit(8) | bit(16) | bit(19) | bit(20);
-  }
-  return w;
-}
+std::uint32_t WithheldLocations() { return WithheldLocations(Work.RubSize, Work.Ctot); }
 
-bool CellIsScanned(std::int32_t nV) { return !(Work.RubSize == 2 && nV == 8); }
+bool CellIsScanned(std::int32_t nV) { return CellIsScanned(Work.RubSize, nV); }
 
 void WarnOverflow(std::int32_t nUnit) {
   if (nUnit > 6) {

@@ -1,5 +1,5 @@
 // What the indexer keeps between calls besides its public records: the cell
-// records read from "Data-Indexer.txt", and the tables of the silent path.
+// records read from "Data-Indexer.txt", and the silent path's indexer.
 #pragma once
 
 #include <cstdint>
@@ -21,20 +21,22 @@ void ForgetIndexerTable();
 // Checks Ein.Vtot (1..20) and Ein.V(1..Vtot) (1..20) before they index AlV.
 void CheckIndexerConfiguration();
 
-// The silent path: same index, radices and ranks as the traced path, from
-// per-configuration tables (rebuilt when Ein.Vtot, Ein.V, Ein.VA, Work.RubSize
+// The silent path: same index, radices and ranks as the traced path, through
+// a prepared indexer of the configuration (rebuilt when Ein.Vtot, Ein.V, Ein.VA, Work.RubSize
 // or Work.Ctot change). Fills index8, nRaccum8, SR.H8, RVbase, and
 // RV(1..Vtot).nA / nlused / nAavail / nAcount.
 std::int64_t IndexSilently(SrRecord& SR);
 
-// Forgets the silent path's tables (the next call rebuilds them).
+// Forgets the silent path's indexer (the next call rebuilds it).
 void ForgetSilentTables();
 
-// The locations withheld for every cell: bit L-1 set for a withheld location L.
+// The locations withheld for every cell under Work's puzzle size and move
+// count (prepared_indexer.h has the form that takes them).
 std::uint32_t WithheldLocations();
 
-// The decision for a cell the scan passes over (RubSize 2, home location 8):
-// it counts with radix 1 and digit 0, so that it never changes the index.
+// Whether the scan counts a cell of home location nV under Work's puzzle
+// size; one it passes over (RubSize 2, home location 8) counts with radix 1
+// and digit 0, so that it never changes the index.
 bool CellIsScanned(std::int32_t nV);
 
 // Shows the overflow warning of a 64-bit index space that does not fit, and waits.

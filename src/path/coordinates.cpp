@@ -292,7 +292,7 @@ Followable MakeCoordinates(const Problem& p, const Stage& s, const Zone& z, unsi
       State st;
       for (std::uint32_t t = 0; t < c.twists; ++t) {
         stateOf(pos, t, st);
-        index[t] = z.indexer.Index(st.data());
+        index[t] = z.indexer.IndexByHome(st.data());
         if (index[t] > 0 && index[t] <= z.table.size()) __builtin_prefetch(z.table.data() + index[t] - 1);
       }
       std::int8_t* row = c.table.data() + static_cast<std::size_t>(r) * c.twists;

@@ -85,7 +85,7 @@ bool LoadZone(int k, int number, std::int32_t rubSize, Zone& z, std::string& why
     return false;
   }
   if (!CheckZoneRecord(z.record, rubSize, why)) return false;
-  if (!z.indexer.Prepare(z.record, why)) return false;
+  if (!z.indexer.Prepare(z.record.Vtot, &z.record.V[1], z.record.RubSize, z.record.Ctot, AlV, why)) return false;
   if (z.indexer.Size() != z.record.Zonebimsize) {
     why = "its record gives " + std::to_string(z.record.Zonebimsize) + " state indices, its cells give " +
           std::to_string(z.indexer.Size());

@@ -250,7 +250,7 @@ std::string MaskNeverPasses(const Problem& p, const Stage& s, const State& state
 // to a third (corners) or a half (edges) of the entries. The last corner is
 // tried first, then the last edge (a cell of home location 9..20).
 bool PackZone(const Zone& zone, unsigned threads, PackedTable& out) {
-  const ZoneIndexer& x = zone.indexer;
+  const PreparedIndexer& x = zone.indexer;
   const std::int64_t entries = zone.table.size();
   if (zone.complete && x.FixedRadices() && x.Size() == entries) {
     const std::vector<int>& homes = x.Homes();
@@ -664,7 +664,7 @@ Result FindPath(const Problem& p, const Limits& limits) {
     }
     if (h < 0) {
       for (const Zone* z : s.bounds) {
-        const std::int64_t index = z->indexer.Index(state.data());
+        const std::int64_t index = z->indexer.IndexByHome(state.data());
         if (index < 1) {
           r.message = "the state has no index in zone " + std::to_string(z->number);
         } else if (z->table.data()[index - 1] < 0) {

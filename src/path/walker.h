@@ -147,7 +147,7 @@ class Walker {
   int Bound(const State& s) const {
     int h = 0;
     for (const Zone* z : s_.bounds) {
-      const std::int64_t index = z->indexer.Index(s.data());
+      const std::int64_t index = z->indexer.IndexByHome(s.data());
       if (index < 1) return -1;
       const int d = z->table.data()[index - 1];
       if (d < 0) return -1;
@@ -159,7 +159,7 @@ class Walker {
   // The Discord of each bounding zone, into `most`; false when a zone has none.
   bool Discords(const State& s, std::int8_t* most) const {
     for (int z = 0; z < zones_; ++z) {
-      const std::int64_t index = indexer_[z]->Index(s.data());
+      const std::int64_t index = indexer_[z]->IndexByHome(s.data());
       const int d = index > 0 ? zone_[z]->table.data()[index - 1] : -1;
       if (d < 0) return false;
       most[z] = static_cast<std::int8_t>(d);
@@ -177,7 +177,7 @@ class Walker {
   bool StageDiscords(const State& s, std::int8_t* byStage) const {
     for (std::size_t b = 0; b < s_.bounds.size(); ++b) {
       const Zone* z = s_.bounds[b];
-      const std::int64_t index = z->indexer.Index(s.data());
+      const std::int64_t index = z->indexer.IndexByHome(s.data());
       const int d = index > 0 ? z->table.data()[index - 1] : -1;
       if (d < 0) return false;
       byStage[b] = static_cast<std::int8_t>(d);
@@ -338,7 +338,7 @@ class Walker {
         f.most[k][z] = static_cast<std::int8_t>(f.fromMost[z] + 1);
         continue;
       }
-      const std::int64_t index = indexer_[z]->Index(c.data());
+      const std::int64_t index = indexer_[z]->IndexByHome(c.data());
       f.index[k][z] = index > 0 ? Ask(z, index - 1) : 0;
     }
   }
@@ -441,7 +441,7 @@ class Walker {
   int move_[kMaxMoves] = {}, face_[kMaxMoves] = {};
   const Zone* zone_[kZonesMax] = {};
   std::size_t stageOrder_[kZonesMax] = {};  // zone z's place among the stage's bounding zones
-  const ZoneIndexer* indexer_[kZonesMax] = {};
+  const PreparedIndexer* indexer_[kZonesMax] = {};
   // The zones followed by their coordinates, and where their numbers lie in
   // a state's.
   const Coordinates* coordinates_[kZonesMax] = {};

@@ -12,7 +12,7 @@ int Zone::Discord(const State& s) const {
     if ((needCells & bit) && s[L - 1] < 1) return -1;
     if ((solvedCells & bit) && s[L - 1] != 1) return -1;
   }
-  const std::int64_t index = indexer.Index(s.data());
+  const std::int64_t index = indexer.IndexByHome(s.data());
   if (index < 1 || index > table.size()) return -1;
   return table.data()[index - 1];
 }

@@ -7,13 +7,15 @@
 #include <vector>
 
 #include "config/ein.h"
+#include "emulator/prepared_indexer.h"
 #include "path/mapped_table.h"
-#include "path/zone_indexer.h"
 #include "symbols/moves.h"
 
 namespace zq::path {
 
 inline constexpr int kCells = 20;
+
+inline constexpr std::uint32_t Bit(int L) { return std::uint32_t{1} << (L - 1); }
 
 // Attitudes by home location: entry L-1 is the attitude (0..24) of the cell at
 // home location L; 0 where the puzzle has no cell.
@@ -23,7 +25,7 @@ struct Zone {
   int number = 0;              // 1..9
   EinRecord record{};          // the zone's search record
   MappedTable table;
-  ZoneIndexer indexer;
+  PreparedIndexer indexer;     // the zone's cells under its puzzle size and move count
   std::vector<int> moves;      // the move codes of the zone's search, in its order
   // The masks of the solver: cells (bit L-1 for home location L) that must
   // hold a cell, cells that must be solved; `refused` when a mask entry is

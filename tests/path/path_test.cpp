@@ -433,7 +433,7 @@ std::int64_t IndexIn(const TempDir& dir, std::size_t k, const std::vector<int>& 
   EXPECT_TRUE(loaded) << why;
   zq::path::State s{};
   for (std::size_t L = 0; L < state.size(); ++L) s[L] = static_cast<std::uint8_t>(state[L]);
-  return loaded && k >= 1 && k <= p.zones.size() ? p.zones[k - 1]->indexer.Index(s.data()) : 0;
+  return loaded && k >= 1 && k <= p.zones.size() ? p.zones[k - 1]->indexer.IndexByHome(s.data()) : 0;
 }
 
 // Changes one entry of a distance table in place; gives the entry it held.
