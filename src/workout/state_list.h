@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "workout/big_array.h"
+#include "services/big_array.h"
 
 namespace zq {
 
