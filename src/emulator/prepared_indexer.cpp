@@ -50,7 +50,7 @@ bool PreparedIndexer::Build(int count, const std::int32_t* homes, std::int32_t r
     if (!(withheld_ >> (L - 1) & 1u)) start_[WordOf(L)] |= kLane << ShiftOf(L);
   for (int n = 0; n < count; ++n) {
     const std::int32_t home = homes[n];
-    homes_.push_back(home);
+    homes_[n] = home;
     scanned_[n] = CellIsScanned(rubSize, home);
     for (std::uint8_t& L : location_[n]) L = 1;  // no attitude outside 1..24 comes here; keeps one in bounds
     std::uint64_t counts[2] = {0, 0};

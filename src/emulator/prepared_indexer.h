@@ -25,8 +25,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
-#include <vector>
 
 #include "emulator/indexer.h"
 #include "symbols/arr.h"
@@ -60,7 +60,7 @@ class PreparedIndexer {
 
   int Cells() const { return vtot_; }
   // The home locations, in cell order.
-  const std::vector<int>& Homes() const { return homes_; }
+  std::span<const int> Homes() const { return {homes_, static_cast<std::size_t>(vtot_)}; }
 
   // The size of the index space of the solved state: the product of its
   // radices (wrapped to 64 bits as the traced sums are; SizeFits is false
@@ -250,7 +250,9 @@ class PreparedIndexer {
   std::uint8_t location_[20][32]{};      // [cell][attitude] -> location 1..20 (1 for no attitude)
   bool scanned_[20]{};
   std::uint8_t word_[20]{};
-  std::vector<int> homes_;
+  // Held in place, not on the heap: the search's tables hold an indexer, and
+  // a run that stops while its threads work must not free anything they read.
+  int homes_[20] = {};
 };
 
 }  // namespace zq

@@ -86,7 +86,7 @@ std::uint32_t Coordinates::TwistOf(const int* label) const {
 Followable MakeCoordinates(const Problem& p, const Stage& s, const Zone& z, unsigned threads, double budget,
                            std::int64_t maxEntries, Coordinates& c) {
   const Followable kNever = Followable::kNever;
-  const std::vector<int>& homes = z.indexer.Homes();
+  const std::span<const int> homes = z.indexer.Homes();
   const int n = static_cast<int>(homes.size());
   if (n < 2 || n > 9) return kNever;
   const bool corners = homes.front() <= 8;

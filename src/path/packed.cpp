@@ -107,7 +107,7 @@ bool PackedTable::Pack(const std::int8_t* table, std::int64_t entries, std::uint
 }
 
 bool MovesUndone(const Problem& p, const Stage& s, const Zone& z) {
-  const std::vector<int>& homes = z.indexer.Homes();
+  const std::span<const int> homes = z.indexer.Homes();
   for (int m : s.moves) {
     if (m < 0 || m > 18) return false;
     bool undone = false;

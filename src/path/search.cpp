@@ -253,7 +253,7 @@ bool PackZone(const Zone& zone, unsigned threads, PackedTable& out) {
   const PreparedIndexer& x = zone.indexer;
   const std::int64_t entries = zone.table.size();
   if (zone.complete && x.FixedRadices() && x.Size() == entries) {
-    const std::vector<int>& homes = x.Homes();
+    const std::span<const int> homes = x.Homes();
     for (const bool corner : {true, false}) {
       for (std::size_t n = homes.size(); n-- > 0;) {
         if ((homes[n] <= 8) != corner) continue;
