@@ -43,6 +43,28 @@ if [ -n "${4:-}" ] && [ -e "$4" ] && { [ ! -d "$4" ] || [ -n "$(ls -A -- "$4")" 
 fi
 folder=${4:-$(mktemp -d "${TMPDIR:-/tmp}/zq-search-$what-XXXXXX")}
 
+# A search of the 3x3x3 cells at the home locations given, under all 18
+# moves, as root.nml (the name root in lower case) in the folder, with root
+# set for the run: all_moves_search ROOT TITLE HOME...
+all_moves_search() {
+  root=$1
+  local title=$2 homes
+  shift 2
+  homes=$(IFS=,; echo "$*" | sed 's/,/, /g')
+  printf "'%s.nml'\n" "${root,,}" >"$folder/ZQ3.ini"
+  cat >"$folder/${root,,}.nml" <<NML
+&NnNml
+  UtIn = 12
+  Ein%cTitle = '$title'
+  Ein%NameRoot = '$root'
+  Ein%iType = 5, Ein%RubSize = 3
+  Ein%Vtot = $#, Ein%V = $homes
+  Ein%Ctot = 18, Ein%C = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18
+  Ein%Mmax = 30
+/
+NML
+}
+
 prepare() {
   rm -rf "$folder"
   mkdir -p "$folder"
@@ -55,33 +77,9 @@ prepare() {
       cp "$top"/examples/cube-edges/ZQ3.ini "$top"/examples/cube-edges/cube-edges.nml "$folder/"
       root=CubeEdges ;;
     corners8)
-      printf "'corners8.nml'\n" >"$folder/ZQ3.ini"
-      cat >"$folder/corners8.nml" <<'NML'
-&NnNml
-  UtIn = 12
-  Ein%cTitle = '3x3x3: the 8 corners under all 18 moves'
-  Ein%NameRoot = 'Corners8'
-  Ein%iType = 5, Ein%RubSize = 3
-  Ein%Vtot = 8, Ein%V = 1, 2, 3, 4, 5, 6, 7, 8
-  Ein%Ctot = 18, Ein%C = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18
-  Ein%Mmax = 30
-/
-NML
-      root=Corners8 ;;
+      all_moves_search Corners8 '3x3x3: the 8 corners under all 18 moves' 1 2 3 4 5 6 7 8 ;;
     edges7)
-      printf "'edges7.nml'\n" >"$folder/ZQ3.ini"
-      cat >"$folder/edges7.nml" <<'NML'
-&NnNml
-  UtIn = 12
-  Ein%cTitle = '3x3x3: the 7 edges of homes 9..15 under all 18 moves'
-  Ein%NameRoot = 'Edges7'
-  Ein%iType = 5, Ein%RubSize = 3
-  Ein%Vtot = 7, Ein%V = 9, 10, 11, 12, 13, 14, 15
-  Ein%Ctot = 18, Ein%C = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18
-  Ein%Mmax = 30
-/
-NML
-      root=Edges7 ;;
+      all_moves_search Edges7 '3x3x3: the 7 edges of homes 9..15 under all 18 moves' 9 10 11 12 13 14 15 ;;
     *) echo "run_search.sh: $usage" >&2; exit 2 ;;
   esac
 }
