@@ -82,11 +82,9 @@ bool PreparedIndexer::Build(int count, const std::int32_t* homes, std::int32_t r
   }
 
   // The size: the product of the solved state's radices.
-  std::int8_t solved[20];
-  for (std::int8_t& a : solved) a = 1;
   CellRecord records[20];
   bool overflowed = false;
-  WalkGeneral(solved, records, size_, overflowed);
+  WalkSolved(records, size_, overflowed);
   sizeFits_ = !overflowed;
   FixRadices();
   return true;
@@ -107,12 +105,10 @@ bool PreparedIndexer::Prepare(int count, const std::int32_t* homes, std::int32_t
     }
   }
   if (!Build(count, homes, rubSize, ctot, table, why)) return false;
-  std::int8_t solved[20];
-  for (std::int8_t& a : solved) a = 1;
   CellRecord records[20];
   std::int64_t product = 0;
   bool overflowed = false;
-  WalkGeneral(solved, records, product, overflowed);
+  WalkSolved(records, product, overflowed);
   for (int n = 0; n < vtot_; ++n) {
     if (scanned_[n] && records[n].nAcount != 1) {
       why = "its cell at home location " + std::to_string(homes_[static_cast<std::size_t>(n)]) +
@@ -250,6 +246,12 @@ std::int64_t PreparedIndexer::WalkGeneral(const std::int8_t* va, CellRecord* rec
   // overflowed and no radix was 0 (a 0 makes the exact product 0 again).
   overflowed = wrapped && !zeroRadix;
   return static_cast<std::int64_t>(index + 1);
+}
+
+void PreparedIndexer::WalkSolved(CellRecord* records, std::int64_t& product, bool& overflowed) const {
+  std::int8_t solved[20];
+  for (std::int8_t& a : solved) a = 1;
+  WalkGeneral(solved, records, product, overflowed);
 }
 
 std::int64_t PreparedIndexer::Walk(const std::int8_t* va, CellRecord* records, std::int64_t& product,

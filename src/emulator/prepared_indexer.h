@@ -221,6 +221,8 @@ class PreparedIndexer {
   std::int64_t StrictIndex(const std::int8_t* va) const;
   bool WalkFixed(const std::int8_t* va, CellRecord* records, std::uint64_t& index) const;
   std::int64_t WalkGeneral(const std::int8_t* va, CellRecord* records, std::int64_t& product, bool& overflowed) const;
+  // The general walk of the solved state (every attitude 1), into records[0..19].
+  void WalkSolved(CellRecord* records, std::int64_t& product, bool& overflowed) const;
   void FixRadices();
 
   // For a cell whose locations lie in one word (word_[n]): below_[n][a] of
