@@ -19,6 +19,7 @@
 #include "workout/search_run.h"
 #include "workout/state_list.h"
 #include "workout/team.h"
+#include "workout/working_memory.h"
 
 namespace zq {
 
@@ -110,7 +111,12 @@ bool ListAndDistancesFromTables(SearchRecord& run, std::int32_t Ut, Team& team, 
   // from there. Otherwise from the line data gathered from the search file.
   const bool fromLevels = run.stateList.Complete(run.lastLevel);
   ListSlots slots;
-  if (!fromLevels && !slots.Take(run, M)) return false;
+  const ExportWorking& working = buffers.working;
+  if (!fromLevels && !slots.Take(run, std::min(M, working.gatherers), working.gatherBlock)) return false;
+  const std::int64_t indexBlock = working.indexBlock;
+  // No line is longer: a member's lines take no more than its part of a
+  // block times this, and are given that room once.
+  const auto lineBytes = static_cast<std::size_t>(ListLineBytes(std::clamp(run.lastLevel, 0, kMaxMoves)));
   struct Output {
     AlignedBytes* distance;
     std::vector<std::string> lines;
@@ -193,8 +199,8 @@ bool ListAndDistancesFromTables(SearchRecord& run, std::int32_t Ut, Team& team, 
     o.count = 0;
   };
   bool onThisThread = false;
-  for (std::int64_t first = 1; first <= run.indexSpace; first += kIndexBlock) {
-    const std::int64_t n = std::min(kIndexBlock, run.indexSpace - first + 1);
+  for (std::int64_t first = 1; first <= run.indexSpace; first += indexBlock) {
+    const std::int64_t n = std::min(indexBlock, run.indexSpace - first + 1);
     Output& o = outputs[current];
     if (!onThisThread) {
       team.Run(
@@ -203,6 +209,7 @@ bool ListAndDistancesFromTables(SearchRecord& run, std::int32_t Ut, Team& team, 
             std::string& text = o.lines[m];
             text.clear();
             try {
+              text.reserve(std::min(part.end - part.begin, static_cast<std::size_t>(ListedCount(run))) * lineBytes);
               make(first, part.begin, part.end, o.distance->data(), text);
             } catch (const std::bad_alloc&) {
               shortOf[m] = 1;

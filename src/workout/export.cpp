@@ -27,6 +27,7 @@
 #include "workout/search_run.h"
 #include "workout/state_list.h"
 #include "workout/team.h"
+#include "workout/working_memory.h"
 
 namespace zq {
 
@@ -167,7 +168,7 @@ void SayRecordByRecord(std::uint64_t bytes, std::string_view purpose) {
 }
 
 bool PassBuffers::Take(std::int64_t indexSpace) {
-  const auto n = static_cast<std::size_t>(std::min(kIndexBlock, indexSpace));
+  const auto n = static_cast<std::size_t>(std::min(working.indexBlock, indexSpace));
   try {
     for (AlignedBytes& b : records) b.Reserve(n * kRrBytes);
     for (AlignedBytes& b : distances) b.Reserve(n);
@@ -184,9 +185,24 @@ void SetExportMemoryBudget(std::int64_t bytes) { settings.budgetBytes = bytes; }
 std::int64_t ExportMemoryBudget() { return settings.budgetBytes >= 0 ? settings.budgetBytes : DefaultBudget(); }
 void SetExportListLimit(std::int64_t lines) { settings.listLimit = std::clamp<std::int64_t>(lines, 0, kMaxListed); }
 
-std::int64_t FrontierShare(SearchRecord& run) {
+namespace {
+
+// What the budget leaves the level loop beside the visited log, the index
+// tables and the state list's share.
+std::int64_t LevelLoopAllowance(const SearchRecord& run) {
   const std::int64_t tables = run.tables.kept() ? run.indexSpace * 5 + ListShare(run) : 0;
   return std::max<std::int64_t>(0, run.budget - LogBytes(run.indexSpace) - tables);
+}
+
+}  // namespace
+
+void SettleLevelLoopWorking(SearchRecord& run) {
+  run.loopWorking = LevelLoopWorkingWithin(LevelLoopAllowance(run), RunThreads(), run.copies.Ctot, run.indexSpace);
+}
+
+std::int64_t FrontierShare(SearchRecord& run) {
+  const std::int64_t working = LevelLoopWorkingBytes(run.loopWorking, RunThreads(), run.copies.Ctot, run.indexSpace);
+  return std::max<std::int64_t>(0, LevelLoopAllowance(run) - working);
 }
 
 void SayMemoryWay(SearchRecord& run) {
@@ -198,8 +214,7 @@ void SayMemoryWay(SearchRecord& run) {
   const int spilled = run.frontier.SpilledAt();
   std::string way;
   if (!run.tables.kept()) {
-    const std::int64_t R = run.indexSpace;
-    way = "is below the " + io::MemorySize(static_cast<std::uint64_t>(LogBytes(R) + R * 5 + ListShare(run))) +
+    way = "is below the " + io::MemorySize(static_cast<std::uint64_t>(KeptTablesNeed(run))) +
           " of the index tables and the state list: the export goes record by record through the files";
     if (spilled >= 0) way += ", and the search reads its parents back from the search file from level " + std::to_string(spilled) + " on";
   } else if (spilled >= 0) {
@@ -213,6 +228,9 @@ void SayMemoryWay(SearchRecord& run) {
 }
 
 void ExportResults(std::int32_t Ut_, SearchRecord& run) {
+  // The levels of the frontier are of no use to the export: their memory
+  // goes back before its passes take theirs.
+  run.frontier.Release();
   ExportEin(Ut_);
   ListSearchFile(run, Ut_);
   PassBuffers buffers;

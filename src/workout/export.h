@@ -34,9 +34,21 @@ std::int64_t ExportMemoryBudget();
 // tables are not kept).
 std::int64_t StateListShare(SearchRecord& run);
 
+// What the budget must hold for the search to keep its index tables and the
+// state list: the tables, the list's share, and the larger of the level
+// loop's need (the visited log and the loop's least working memory) and the
+// export's (its least working memory).
+std::int64_t KeptTablesNeed(const SearchRecord& run);
+
+// The level loop's way of working (run.loopWorking): the largest whose
+// working memory fits what the budget leaves beside the visited log, the
+// index tables and the state list's share, else the least.
+void SettleLevelLoopWorking(SearchRecord& run);
+
 // What is left of the budget for the frontier of the search (the level being
 // expanded and its children, in short form), once the visited log, the index
-// tables and the state list's share are counted.
+// tables, the state list's share and the level loop's working memory are
+// counted.
 std::int64_t FrontierShare(SearchRecord& run);
 
 // Called once the index tables are settled: the state list's states are

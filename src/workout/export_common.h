@@ -14,6 +14,7 @@
 #include "io/io.h"
 #include "services/report.h"
 #include "workout/direct_io.h"
+#include "workout/working_memory.h"
 
 namespace zq {
 
@@ -31,9 +32,6 @@ inline constexpr int kRrBytes = 8;                   // a record of "-RrtoSr.bim
 inline constexpr std::int64_t kBarEvery = 5000;      // steps between two marks of a bar
 inline constexpr std::int64_t kMaxListed = 4'000'000;  // lines of the state list
 inline constexpr std::int64_t kBlock = 65536;        // records moved per call on the record-by-record path
-// Indices per block of the in-memory passes: each block is made in parallel
-// parts and written while the next one is made.
-inline constexpr std::int64_t kIndexBlock = std::int64_t{1} << 20;
 
 // The most lines the state list shows (kMaxListed unless a test lowered it).
 std::int64_t ListLimit();
@@ -77,8 +75,11 @@ void SayRecordByRecord(std::uint64_t bytes, std::string_view purpose);
 
 // The buffers of the in-memory passes, taken before the first of them: a
 // block of the record table and of the distances, each twice (one made
-// while the other is written).
+// while the other is written). Each block is made in parallel parts and
+// written while the next one is made; `working` says how many indices a
+// block has, and how the state list's lines are gathered.
 struct PassBuffers {
+  ExportWorking working{kIndexBlockMost, 1, kGatherBlockMost};
   AlignedBytes records[2];
   AlignedBytes distances[2];
   bool Take(std::int64_t indexSpace);

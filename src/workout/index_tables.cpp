@@ -18,8 +18,10 @@
 #include "workout/export.h"
 #include "workout/export_common.h"
 #include "workout/search_run.h"
+#include "workout/search_state.h"
 #include "workout/state_list.h"
 #include "workout/team.h"
+#include "workout/working_memory.h"
 
 namespace zq {
 
@@ -56,10 +58,23 @@ void EachSearchBlock(std::int64_t found, Visit visit) {
 }
 
 // Memory of the in-memory passes: the two index tables, 5 bytes per index,
-// and the line data of the listed states.
+// the line data of the listed states and the least the passes work in.
 bool TablesFit(const SearchRecord& run) {
   const std::int64_t tables = run.indexSpace * 5;
-  return run.indexSpace >= 1 && run.indexSpace <= 0x7FFFFFFF && tables + ListSlotBytes(run) <= run.budget;
+  return run.indexSpace >= 1 && run.indexSpace <= 0x7FFFFFFF &&
+         tables + ListSlotBytes(run) + ExportFloorBytes(RunThreads(), run.indexSpace) <= run.budget;
+}
+
+// How the passes work: the largest way whose working memory fits what the
+// budget leaves beside the index tables and the state list's states (kept
+// as the levels were found, or their line data gathered from the files).
+ExportWorking PassWorking(const SearchRecord& run) {
+  const bool gathering = !run.stateList.Complete(run.lastLevel);
+  const std::int64_t list = gathering ? ListSlotBytes(run) : ListShare(run);
+  const std::int64_t allowance = std::max<std::int64_t>(0, run.budget - run.indexSpace * 5 - list);
+  const ExportShape zone{run.indexSpace, run.found, ListedCount(run), std::clamp(run.lastLevel, 0, kMaxMoves),
+                         gathering};
+  return ExportWorkingWithin(allowance, RunThreads(), zone);
 }
 
 // The index tables from "-Sr.bim", for an export that runs without the
@@ -141,6 +156,7 @@ namespace result_export {
 
 bool TablesInMemory(SearchRecord& run, PassBuffers& buffers) {
   const FoundTables& found = run.tables;
+  buffers.working = PassWorking(run);
   const bool inMemory =
       ((found.complete && found.kept() && found.record.size() == static_cast<std::size_t>(run.indexSpace)) ||
        LoadFoundTables(run)) &&
@@ -225,8 +241,9 @@ void FillRrtoSrFromTable(const SearchRecord& run, std::int32_t Ut, Team& team, P
     }
     pendingCount = 0;
   };
-  for (std::int64_t first = 1; first <= run.indexSpace; first += kIndexBlock) {
-    const std::int64_t n = std::min(kIndexBlock, run.indexSpace - first + 1);
+  const std::int64_t indexBlock = passBuffers.working.indexBlock;
+  for (std::int64_t first = 1; first <= run.indexSpace; first += indexBlock) {
+    const std::int64_t n = std::min(indexBlock, run.indexSpace - first + 1);
     std::uint8_t* out = buffers[current].data();
     team.Run(
         [&](unsigned m) {
@@ -249,13 +266,20 @@ void FillRrtoSrFromTable(const SearchRecord& run, std::int32_t Ut, Team& team, P
 
 }  // namespace result_export
 
+std::int64_t KeptTablesNeed(const SearchRecord& run) {
+  const std::int64_t R = run.indexSpace;
+  const unsigned threads = RunThreads();
+  const std::int64_t loop = result_export::LogBytes(R) + LevelLoopFloorBytes(threads, run.copies.Ctot, R);
+  return R * 5 + result_export::ListShare(run) + std::max(loop, ExportFloorBytes(threads, R));
+}
+
 void KeepFoundTables(SearchRecord& run) {
   run.tables.Release();
   // The list's share is not known yet: the tables alone must fit, with
-  // room for the most lines a list can have.
-  const std::int64_t lines = result_export::ListShare(run);
+  // room for the most lines a list can have and the least working memory
+  // of the level loop and of the export.
   const std::int64_t R = run.indexSpace;
-  if (R < 1 || R > 0x7FFFFFFF || result_export::LogBytes(R) + R * 5 + lines > run.budget) return;
+  if (R < 1 || R > 0x7FFFFFFF || KeptTablesNeed(run) > run.budget) return;
   const auto size = static_cast<std::size_t>(run.indexSpace);
   if (!run.tables.record.Allocate(size) || !run.tables.distance.Allocate(size)) {
     run.tables.Release();

@@ -45,8 +45,6 @@ using units::ReportIsFile;
 // The record numbers of the result files are 32-bit, and the visited log
 // holds n8max bits: the tighter of the two limits the index space.
 constexpr std::int64_t kMaxIndexSpace = 2'147'483'647;
-// Parents are read, and new children written, this many records at a time.
-constexpr std::int64_t kRecordBlock = 4096;
 
 // How the level loop makes children. The first parents of a search go both
 // ways, through EmulatorRC and the Indexer and through the search's own
@@ -257,6 +255,7 @@ void OpenSearchFile(SearchRecord& rec, std::int32_t Ut, double& levelRate, doubl
   std::array<char, 32> letters{};
   for (int a = 0; a < 32; ++a) letters[static_cast<std::size_t>(a)] = ASYMBOL(a <= 24 ? a : -1);
   const std::int32_t Vtot = std::clamp(rec.copies.Vtot, 0, 20);
+  SettleLevelLoopWorking(rec);
   rec.frontier.Start(Vtot, bytes.data(), letters.data(), FrontierShare(rec));
   if (rec.frontier.Open(0, 1, 1)) {
     std::uint8_t* slot = rec.frontier.Slot(0, 1);
@@ -322,7 +321,7 @@ struct ParentReader {
     if (held) return frontier.Record(L, next++);
     if (next >= blockFirst + blockCount) {
       blockFirst = next;
-      blockCount = std::min(kRecordBlock, last - next + 1);
+      blockCount = std::min(static_cast<std::int64_t>(block.size() / kSrBytes), last - next + 1);
       io::ReadRecords(unit, blockFirst,
                       std::span<std::uint8_t>(block.data(), static_cast<std::size_t>(blockCount * kSrBytes)));
     }
@@ -389,7 +388,7 @@ struct NewRecords {
       std::memcpy(slot, bytes + sr_bytes::kMC + 1, static_cast<std::size_t>(L));
       std::memcpy(slot + L, bytes + sr_bytes::kVA + 1, static_cast<std::size_t>(vtot));
     }
-    if (++pending == kRecordBlock) Flush();
+    if (++pending == static_cast<std::int64_t>(block.size() / kSrBytes)) Flush();
   }
   void Add(SrRecord& child) {
     child.nS8 = rec.found + 1;
@@ -552,7 +551,8 @@ void ExpandOnTeam(SearchRecord& rec, std::int32_t Ut, std::int32_t L, std::uniqu
 // passed their trial, the levels go to the team, which stores the same
 // records in the same order.
 void LevelLoop(SearchRecord& rec, std::int32_t Ut, std::int32_t Mmax, double& levelRate, double& runRate) {
-  const auto blockBytes = static_cast<std::size_t>(kRecordBlock * kSrBytes);
+  // Parents are read, and new children written, a block of records at a time.
+  const auto blockBytes = static_cast<std::size_t>(std::max<std::int64_t>(rec.loopWorking.recordBlock, 1) * kSrBytes);
   std::vector<std::uint8_t> parents, news;
   for (;;) {
     try {
@@ -570,7 +570,8 @@ void LevelLoop(SearchRecord& rec, std::int32_t Ut, std::int32_t Mmax, double& le
   }
   double levelEstimate = 0.0;
   double runEstimate = 0.0;
-  unsigned threads = RunThreads();
+  // The team where the budget leaves room for its batches, else one thread.
+  unsigned threads = rec.loopWorking.team ? RunThreads() : 1;
   std::unique_ptr<ParallelLevels> team;
   bool teamStarted = false;
   std::int32_t L = 0;

@@ -21,17 +21,10 @@ namespace zq {
 
 namespace {
 
-// Parents per batch: small enough that a batch's children, candidates and
-// records stay a few tens of megabytes, large enough that the three joins of
-// a batch cost nothing beside its work.
-constexpr std::int64_t kBatch = std::int64_t{1} << 17;
 // Buckets per member: enough that an uneven spread of indices still keeps
 // every member busy while the buckets are settled.
 constexpr std::size_t kBucketsPerMember = 8;
 constexpr std::size_t kMaxLists = 65536;
-// Batches of records that may wait for the writer before the level loop
-// waits for it.
-constexpr int kBuffersInFlight = 3;
 // The threads that write the parts of one batch at once, and the least part
 // worth a thread of its own.
 constexpr unsigned kWriters = 4;
@@ -61,7 +54,15 @@ ParallelLevels::ParallelLevels(unsigned threads, const ExpansionTables& tables, 
       R_(run.indexSpace),
       found_(run.tables),
       members_(team_.size()),
-      name_(name) {
+      name_(name),
+      // Parents per batch (at most, small enough that a batch's children,
+      // candidates and records stay a few tens of megabytes, large enough
+      // that the three joins of a batch cost nothing beside its work) and
+      // batches of records that may wait for the writer before the level
+      // loop waits for it: as the budget leaves room for.
+      batch_(std::max<std::int64_t>(run.loopWorking.batch, 1)),
+      inFlight_(std::max(run.loopWorking.inFlight, 1)),
+      recordsMost_(batch_ * kRecordsPerParentMost) {
   // Read through the cache: the members fill it side by side, and the
   // export finds the records there.
   readFd_ = open(name_.c_str(), O_RDONLY | O_CLOEXEC);
@@ -105,12 +106,12 @@ void ParallelLevels::Reserve() {
   wins_.assign(members_ * buckets_, 0);
   bad_.assign(members_, std::nullopt);
   readFailed_.assign(members_, 0);
-  slots_ = std::make_unique_for_overwrite<std::uint32_t[]>(static_cast<std::size_t>(kBatch * kMaxChildren));
+  slots_ = std::make_unique_for_overwrite<std::uint32_t[]>(static_cast<std::size_t>(batch_ * kMaxChildren));
   parents_.resize(members_);
   base_.assign(members_ + 1, 0);
   // The writer's lists never grow while the levels are expanded.
-  queue_.reserve(kBuffersInFlight);
-  spare_.reserve(kBuffersInFlight);
+  queue_.reserve(static_cast<std::size_t>(inFlight_));
+  spare_.reserve(static_cast<std::size_t>(inFlight_));
   levelTail_.reserve(kDirectBlock);
   writer_ = std::thread([this] { Writer(); });
 }
@@ -185,7 +186,7 @@ void ParallelLevels::Writer() {
 
 std::unique_ptr<ParallelLevels::Bytes> ParallelLevels::TakeBuffer() {
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [&] { return buffersOut_ < kBuffersInFlight; });
+  changed_.wait(lock, [&] { return buffersOut_ < inFlight_; });
   std::unique_ptr<Bytes> b;
   if (!spare_.empty()) {
     b = std::move(spare_.back());
@@ -299,104 +300,128 @@ ParallelLevels::Outcome ParallelLevels::Expand(std::int32_t L, const LevelRow& l
   bool keep = from == level.n1st && run_.frontier.Open(L + 1, childFirst, bound);
   const std::size_t childStride = static_cast<std::size_t>(L + 1 + t_.Vtot);
 
-  for (std::int64_t first = from; first <= level.nLast; first += kBatch) {
-    const std::int64_t count = std::min(kBatch, level.nLast - first + 1);
-
-    // Read and expand every part against the log of the levels already
-    // closed. Nothing is changed yet that a failure would have to undo.
-    try {
-      if (!held) WaitForParents((first - 1 + count) * kSrBytes);
-      team_.Run([&](unsigned m) {
-        for (std::size_t k = 0; k < buckets_; ++k) lists_[m * buckets_ + k].clear();
-        bad_[m].reset();
-        const Share part = ShareOf(static_cast<std::size_t>(count), m, M);
-        readFailed_[m] = 0;
-        if (part.begin == part.end) return;
-        const std::int64_t firstMine = first + static_cast<std::int64_t>(part.begin);
-        if (held) {
-          parents_[m].first = run_.frontier.Record(L, firstMine);
-        } else if (!ReadParents(parents_[m], firstMine, static_cast<std::int64_t>(part.end - part.begin))) {
-          readFailed_[m] = 1;
-          return;
-        }
-        const std::uint8_t* const mine = parents_[m].first;  // parent p of the batch at mine + (p - part.begin) * stride
-        Children kids[2];
-        auto expand = [&](std::size_t p, Children& c) {
-          ExpandFast(t_, reinterpret_cast<const std::int8_t*>(mine + (p - part.begin) * stride + vaAt), c);
-          for (int i = 0; i < Ctot; ++i) {
-            const std::int64_t h = c.index[i];
-            if (static_cast<std::uint64_t>(h - 1) < static_cast<std::uint64_t>(R_)) {
-              __builtin_prefetch(&words[(h - 1) / kBitsPerWord]);
+  std::int64_t count = 0;
+  for (std::int64_t first = from; first <= level.nLast; first += count) {
+    count = std::min(batch_, level.nLast - first + 1);
+    std::int64_t total = 0;
+    // A batch whose records would pass the room of a buffer is settled
+    // again in halves (its bits cleared first): the records are the same.
+    for (;;) {
+      // Read and expand every part against the log of the levels already
+      // closed. Nothing is changed yet that a failure would have to undo.
+      try {
+        if (!held) WaitForParents((first - 1 + count) * kSrBytes);
+        team_.Run([&](unsigned m) {
+          const Share part = ShareOf(static_cast<std::size_t>(count), m, M);
+          // The lists keep their room from batch to batch, but never more than
+          // a part's worth of candidates: past that it goes back (the working
+          // memory the budget counts).
+          std::size_t room = 0;
+          for (std::size_t k = 0; k < buckets_; ++k) room += lists_[m * buckets_ + k].capacity();
+          const bool giveBack = room > static_cast<std::size_t>((batch_ + M - 1) / M) * static_cast<std::size_t>(Ctot);
+          for (std::size_t k = 0; k < buckets_; ++k) {
+            std::vector<Candidate>& list = lists_[m * buckets_ + k];
+            if (giveBack) {
+              std::vector<Candidate>().swap(list);
+            } else {
+              list.clear();
             }
           }
-        };
-        expand(part.begin, kids[0]);
-        for (std::size_t p = part.begin; p < part.end; ++p) {
-          Children& c = kids[(p - part.begin) & 1];
-          if (p + 1 < part.end) expand(p + 1, kids[(p + 1 - part.begin) & 1]);
-          std::uint32_t* slot = &slots_[p * static_cast<std::size_t>(Ctot)];
-          for (int i = 0; i < Ctot; ++i) {
-            slot[i] = 0;
-            const std::int64_t h = c.index[i];
-            if (static_cast<std::uint64_t>(h - 1) >= static_cast<std::uint64_t>(R_)) {
-              if (!bad_[m]) bad_[m] = h;
-              continue;
+          bad_[m].reset();
+          readFailed_[m] = 0;
+          if (part.begin == part.end) return;
+          const std::int64_t firstMine = first + static_cast<std::int64_t>(part.begin);
+          if (held) {
+            parents_[m].first = run_.frontier.Record(L, firstMine);
+          } else if (!ReadParents(parents_[m], firstMine, static_cast<std::int64_t>(part.end - part.begin))) {
+            readFailed_[m] = 1;
+            return;
+          }
+          // Parent p of the batch at mine + (p - part.begin) * stride.
+          const std::uint8_t* const mine = parents_[m].first;
+          Children kids[2];
+          auto expand = [&](std::size_t p, Children& c) {
+            ExpandFast(t_, reinterpret_cast<const std::int8_t*>(mine + (p - part.begin) * stride + vaAt), c);
+            for (int i = 0; i < Ctot; ++i) {
+              const std::int64_t h = c.index[i];
+              if (static_cast<std::uint64_t>(h - 1) < static_cast<std::uint64_t>(R_)) {
+                __builtin_prefetch(&words[(h - 1) / kBitsPerWord]);
+              }
             }
-            const BitPlace at = BitLogPlace(h);
-            if ((words[at.word - 1] >> at.bit & 1u) != 0) continue;
-            lists_[m * buckets_ + Bucket(static_cast<std::uint32_t>(h))].push_back(
-                {static_cast<std::uint32_t>(h),
-                 static_cast<std::uint32_t>(p * static_cast<std::size_t>(Ctot)) + static_cast<std::uint32_t>(i)});
+          };
+          expand(part.begin, kids[0]);
+          for (std::size_t p = part.begin; p < part.end; ++p) {
+            Children& c = kids[(p - part.begin) & 1];
+            if (p + 1 < part.end) expand(p + 1, kids[(p + 1 - part.begin) & 1]);
+            std::uint32_t* slot = &slots_[p * static_cast<std::size_t>(Ctot)];
+            for (int i = 0; i < Ctot; ++i) {
+              slot[i] = 0;
+              const std::int64_t h = c.index[i];
+              if (static_cast<std::uint64_t>(h - 1) >= static_cast<std::uint64_t>(R_)) {
+                if (!bad_[m]) bad_[m] = h;
+                continue;
+              }
+              const BitPlace at = BitLogPlace(h);
+              if ((words[at.word - 1] >> at.bit & 1u) != 0) continue;
+              lists_[m * buckets_ + Bucket(static_cast<std::uint32_t>(h))].push_back(
+                  {static_cast<std::uint32_t>(h),
+                   static_cast<std::uint32_t>(p * static_cast<std::size_t>(Ctot)) + static_cast<std::uint32_t>(i)});
+            }
           }
-        }
-      },
-                [&] {
-                  // Meanwhile the next batch's parents are asked of the disk, so
-                  // that its members find them in the cache.
-                  const std::int64_t next = first + count;
-                  if (!held && next <= level.nLast) {
-                    const std::int64_t n = std::min(kBatch, level.nLast - next + 1);
-                    posix_fadvise(readFd_, static_cast<off_t>((next - 1) * kSrBytes), static_cast<off_t>(n * kSrBytes),
-                                  POSIX_FADV_WILLNEED);
-                  }
-                });
-    } catch (const std::bad_alloc&) {
-      return {std::nullopt, first};
-    }
-    for (unsigned m = 0; m < M; ++m) {
-      if (readFailed_[m]) io::Abort("read failed on " + name_ + ": its records cannot be read back", 2);
-      if (bad_[m]) return {bad_[m], 0};
-    }
-
-    // Settle the buckets: in each, the parts in order, so the first finder wins.
-    std::atomic<std::size_t> nextBucket{0};
-    team_.Run([&](unsigned) {
-      for (std::size_t k = nextBucket.fetch_add(1, std::memory_order_relaxed); k < buckets_;
-           k = nextBucket.fetch_add(1, std::memory_order_relaxed)) {
-        for (unsigned c = 0; c < M; ++c) {
-          std::int64_t won = 0;
-          for (const Candidate& cand : lists_[c * buckets_ + k]) {
-            const BitPlace at = BitLogPlace(cand.h);
-            std::uint64_t& word = words[at.word - 1];
-            const std::uint64_t mask = std::uint64_t{1} << at.bit;
-            if ((word & mask) != 0) continue;
-            word |= mask;
-            slots_[cand.slot] = cand.h;
-            ++won;
-          }
-          wins_[c * buckets_ + k] = won;
-        }
+        },
+                  [&] {
+                    // Meanwhile the next batch's parents are asked of the disk, so
+                    // that its members find them in the cache.
+                    const std::int64_t next = first + count;
+                    if (!held && next <= level.nLast) {
+                      const std::int64_t n = std::min(batch_, level.nLast - next + 1);
+                      posix_fadvise(readFd_, static_cast<off_t>((next - 1) * kSrBytes),
+                                    static_cast<off_t>(n * kSrBytes),
+                                    POSIX_FADV_WILLNEED);
+                    }
+                  });
+      } catch (const std::bad_alloc&) {
+        return {std::nullopt, first};
       }
-    });
+      for (unsigned m = 0; m < M; ++m) {
+        if (readFailed_[m]) io::Abort("read failed on " + name_ + ": its records cannot be read back", 2);
+        if (bad_[m]) return {bad_[m], 0};
+      }
 
-    // Number the winners part by part, in order, and build their records.
-    std::vector<std::int64_t>& base = base_;
-    for (unsigned c = 0; c < M; ++c) {
-      std::int64_t won = 0;
-      for (std::size_t k = 0; k < buckets_; ++k) won += wins_[c * buckets_ + k];
-      base[c + 1] = base[c] + won;
+      // Settle the buckets: in each, the parts in order, so the first finder wins.
+      std::atomic<std::size_t> nextBucket{0};
+      team_.Run([&](unsigned) {
+        for (std::size_t k = nextBucket.fetch_add(1, std::memory_order_relaxed); k < buckets_;
+             k = nextBucket.fetch_add(1, std::memory_order_relaxed)) {
+          for (unsigned c = 0; c < M; ++c) {
+            std::int64_t won = 0;
+            for (const Candidate& cand : lists_[c * buckets_ + k]) {
+              const BitPlace at = BitLogPlace(cand.h);
+              std::uint64_t& word = words[at.word - 1];
+              const std::uint64_t mask = std::uint64_t{1} << at.bit;
+              if ((word & mask) != 0) continue;
+              word |= mask;
+              slots_[cand.slot] = cand.h;
+              ++won;
+            }
+            wins_[c * buckets_ + k] = won;
+          }
+        }
+      });
+
+      // Number the winners part by part, in order, and build their records.
+      std::vector<std::int64_t>& base = base_;
+      for (unsigned c = 0; c < M; ++c) {
+        std::int64_t won = 0;
+        for (std::size_t k = 0; k < buckets_; ++k) won += wins_[c * buckets_ + k];
+        base[c + 1] = base[c] + won;
+      }
+      total = base[M];
+      if (total <= recordsMost_ || count == 1) break;
+      Unsettle(count, Ctot, words);
+      count = (count + 1) / 2;
     }
-    const std::int64_t total = base[M];
+    std::vector<std::int64_t>& base = base_;
     const std::int64_t firstRecord = run_.found + 1;
     if (total > 0) {
       // The records start where their file offset falls in a block.

@@ -24,10 +24,14 @@
 // ever out of date; the last bytes are written the ordinary way when the
 // levels are done.
 //
-// Memory: a batch that cannot have what it needs (its members' parents and
-// candidates, its records) is given back untouched, the visited log as it
-// was, and the caller goes on from its first parent with fewer threads or
-// the one-thread loop, which store the same records.
+// Memory: the parents per batch and the batches that may wait for the
+// writer are the run's (run.loopWorking, as the budget leaves room for); a
+// batch that would make more records than a buffer's room is settled again
+// in halves, its bits cleared first. A batch that cannot have what it needs
+// (its members' parents and candidates, its records) is given back
+// untouched, the visited log as it was, and the caller goes on from its
+// first parent with fewer threads or the one-thread loop, which store the
+// same records.
 #pragma once
 
 #include <condition_variable>
@@ -137,6 +141,9 @@ class ParallelLevels {
   FoundTables& found_;
   unsigned members_;
   std::string name_;
+  std::int64_t batch_;  // parents per batch
+  int inFlight_;        // batches of records that may wait for the writer
+  std::int64_t recordsMost_;  // records one batch may make
   int readFd_ = -1;   // through the cache
   int writeFd_ = -1;  // past the cache, -1 where the system does not allow it
   int plainFd_ = -1;  // through the cache

@@ -7,6 +7,7 @@
 
 #include "workout/level_store.h"
 #include "workout/search_state.h"
+#include "workout/working_memory.h"
 
 namespace zq {
 
@@ -30,6 +31,9 @@ struct SearchRecord {
   // Bytes the search and its export may keep in memory; below 0, the run's
   // budget (ZQ_MEMORY, or half the available memory).
   std::int64_t budget = -1;
+  // How the level loop works within what the budget leaves it (its batches
+  // and blocks); the most until the search file is opened.
+  LoopWorking loopWorking = kLoopWorkingMost;
 
   // The fields under the names the level loop and the files use.
   std::int64_t& Sfound8() { return found; }

@@ -56,12 +56,14 @@ std::int64_t ListShare(const SearchRecord& run) {
 
 std::int64_t ListSlotBytes(const SearchRecord& run) { return ListedCount(run) * slot::Width(SlotMoves(run)); }
 
-bool ListSlots::Take(const SearchRecord& run, unsigned members) {
+bool ListSlots::Take(const SearchRecord& run, unsigned members, std::int64_t records) {
   moves = SlotMoves(run);
   width = slot::Width(moves);
+  blockRecords = std::clamp<std::int64_t>(records, 1, kBlock);
+  members = std::max(members, 1u);
   const std::int64_t listed = ListedCount(run);
   const auto slotBytes = static_cast<std::size_t>(listed * width);
-  const auto blockBytes = static_cast<std::size_t>(kBlock * kSrBytes);
+  const auto blockBytes = static_cast<std::size_t>(blockRecords * kSrBytes);
   if (listed == 0) return true;
   if (!bytes.Allocate(slotBytes)) {
     SayRecordByRecord(slotBytes, "for the lines of " + Name(Ein.cRrAsciiOut));
@@ -70,8 +72,7 @@ bool ListSlots::Take(const SearchRecord& run, unsigned members) {
   try {
     blocks.resize(members);
     for (std::vector<std::uint8_t>& b : blocks) b.resize(blockBytes);
-    wanted.assign(static_cast<std::size_t>((run.found + kBlock - 1) / kBlock), 0);
-    base.assign(members + 1, 0);
+    wanted.assign(static_cast<std::size_t>((run.found + blockRecords - 1) / blockRecords), 0);
   } catch (const std::bad_alloc&) {
     bytes.Release();
     blocks.clear();
@@ -90,8 +91,12 @@ void GatherListSlots(SearchRecord& run, Team& team, ListSlots& slots) {
   const std::int64_t R = run.indexSpace;
   const std::int64_t found = run.found;
 
+  const std::int64_t per = slots.blockRecords;
+  const auto gatherers = static_cast<unsigned>(slots.blocks.size());
+
   // Ranks: found states counted per part, then numbered from each part's start.
   std::vector<std::int64_t>& base = slots.base;
+  base.assign(M + 1, 0);
   team.Run([&](unsigned m) {
     const Share part = ShareOf(static_cast<std::size_t>(R), m, M);
     std::int64_t n = 0;
@@ -100,7 +105,7 @@ void GatherListSlots(SearchRecord& run, Team& team, ListSlots& slots) {
   });
   for (unsigned m = 0; m < M; ++m) base[m + 1] += base[m];
   // Which blocks of records hold a listed state.
-  const std::int64_t blocks = (found + kBlock - 1) / kBlock;
+  const std::int64_t blocks = (found + per - 1) / per;
   std::vector<std::uint8_t>& wanted = slots.wanted;
   team.Run([&](unsigned m) {
     const Share part = ShareOf(static_cast<std::size_t>(R), m, M);
@@ -110,7 +115,7 @@ void GatherListSlots(SearchRecord& run, Team& team, ListSlots& slots) {
       ++rk;
       if (rk <= listed) {
         // Distinct threads may mark one block: a relaxed store of the same value.
-        std::atomic_ref<std::uint8_t>(wanted[(rank[k] - 1) / kBlock]).store(1, std::memory_order_relaxed);
+        std::atomic_ref<std::uint8_t>(wanted[(rank[k] - 1) / per]).store(1, std::memory_order_relaxed);
       }
       rank[k] = rk <= listed ? static_cast<std::uint32_t>(rk) : 0;
     }
@@ -122,11 +127,12 @@ void GatherListSlots(SearchRecord& run, Team& team, ListSlots& slots) {
   std::atomic<std::int64_t> nextBlock{0};
   std::atomic<bool> failed{false};
   team.Run([&](unsigned member) {
+    if (member >= gatherers) return;
     std::vector<std::uint8_t>& block = slots.blocks[member];
     for (std::int64_t b = nextBlock.fetch_add(1); b < blocks; b = nextBlock.fetch_add(1)) {
       if (!wanted[static_cast<std::size_t>(b)]) continue;
-      const std::int64_t first = b * kBlock + 1;
-      const std::int64_t n = std::min(kBlock, found - first + 1);
+      const std::int64_t first = b * per + 1;
+      const std::int64_t n = std::min(per, found - first + 1);
       if (!ReadAll(fd, block.data(), static_cast<std::size_t>(n * kSrBytes), (first - 1) * kSrBytes)) {
         failed = true;
         return;

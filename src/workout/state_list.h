@@ -28,11 +28,12 @@ std::int64_t ListShare(const SearchRecord& run);
 std::int64_t ListSlotBytes(const SearchRecord& run);
 
 // The line data of one listed state, kept by its rank in index order, and
-// the memory its gathering works in: a block of records per member, and a
-// mark per block of the search file.
+// the memory its gathering works in: a block of records per gathering
+// member, and a mark per block of the search file.
 struct ListSlots {
   int moves = 0;  // move characters per slot
   int width = 0;  // bytes per slot
+  std::int64_t blockRecords = 0;  // records per block of the search file
   BigArray<char> bytes;
   std::vector<std::vector<std::uint8_t>> blocks;
   std::vector<std::uint8_t> wanted;
@@ -40,14 +41,16 @@ struct ListSlots {
   char* At(std::int64_t rank) { return bytes.data() + (rank - 1) * width; }
   const char* At(std::int64_t rank) const { return bytes.data() + (rank - 1) * width; }
 
-  // False, said on the error stream, when the memory cannot be had.
-  bool Take(const SearchRecord& run, unsigned members);
+  // The memory of `gatherers` members reading blocks of `blockRecords`
+  // records. False, said on the error stream, when it cannot be had.
+  bool Take(const SearchRecord& run, unsigned gatherers, std::int64_t blockRecords);
 };
 
 // The list's line data, in one parallel pass over "-Sr.bim": the record
 // table of the run is turned into ranks among the found states (it is in the
 // file by now), and each listed record drops its line data into the slot of
-// its rank. Blocks of records that hold no listed state are not read.
+// its rank. Blocks of records that hold no listed state are not read; the
+// team's first slots.blocks.size() members read them.
 void GatherListSlots(SearchRecord& run, Team& team, ListSlots& slots);
 
 // The line of index k from the slot of its rank.
