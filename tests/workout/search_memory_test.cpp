@@ -6,12 +6,15 @@
 // whole and cut. Only the times and the date stamps may differ.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -22,6 +25,7 @@
 #include "launch_child.h"
 #include "search_files.h"
 #include "workout/export.h"
+#include "workout/working_memory.h"
 
 namespace {
 
@@ -234,6 +238,135 @@ TEST(SearchMemory, MemorySettingsOfTheProgram) {
     }
     EXPECT_TRUE(o.binaries == first->binaries);
     EXPECT_EQ(o.list, first->list);
+  }
+}
+
+
+// What the program takes beside its budget: its text, data tables and
+// libraries (4.8 MB resident for a search of 24 states), the threads' stacks
+// and what the allocator keeps back.
+constexpr std::int64_t kProgramBase = std::int64_t{16} << 20;
+
+// Under AddressSanitizer or ThreadSanitizer every allocation carries shadow
+// memory and red zones: the resident memory is no longer the program's own.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kResidentMemoryIsTheProgramsOwn = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kResidentMemoryIsTheProgramsOwn = false;
+#else
+constexpr bool kResidentMemoryIsTheProgramsOwn = true;
+#endif
+#else
+constexpr bool kResidentMemoryIsTheProgramsOwn = true;
+#endif
+
+// A run of the program itself in `dir`, with ZQ_THREADS and ZQ_MEMORY set:
+// its exit status, its error stream and its peak resident memory as the
+// system counts it for that child alone.
+struct MeasuredRun {
+  int exit_code = -1;
+  std::string err;
+  std::int64_t peak = 0;  // bytes
+};
+MeasuredRun RunMeasured(const TempDir& dir, const std::string& threads, std::int64_t budget) {
+  const std::string in = dir.file("in.txt"), err = dir.file("err.txt");
+  WriteFile(in, "\n");
+  const std::string memory = std::to_string(budget);
+  const std::string program = ProgramPath();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int input = open(in.c_str(), O_RDONLY);
+    const int none = open("/dev/null", O_WRONLY);
+    const int errors = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (input < 0 || none < 0 || errors < 0 || chdir(dir.path().c_str()) != 0) _exit(127);
+    dup2(input, 0);
+    dup2(none, 1);
+    dup2(errors, 2);
+    setenv("ZQ_THREADS", threads.c_str(), 1);
+    setenv("ZQ_MEMORY", memory.c_str(), 1);
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  MeasuredRun r;
+  int status = 0;
+  rusage usage{};
+  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return r;
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.err = ReadFile(err);
+  r.peak = static_cast<std::int64_t>(usage.ru_maxrss) * 1024;
+  return r;
+}
+
+// The head and the level table of a state list, read without holding the
+// whole list (its millions of lines would swell this process, whose
+// resident memory a child starts from).
+std::vector<std::string> HeadAndTail(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream f(path, std::ios::binary);
+  std::string line;
+  for (int k = 0; k < 6 && std::getline(f, line); ++k) lines.push_back(line);
+  const auto size = static_cast<std::int64_t>(std::filesystem::file_size(path));
+  f.clear();
+  f.seekg(std::max<std::int64_t>(0, size - 8192));
+  std::getline(f, line);  // the rest of a line cut by the seek
+  while (std::getline(f, line)) lines.push_back(line);
+  return lines;
+}
+
+// A search of 4,790,016 indices (three corners and two edges under all 18
+// moves) stays within its budget but for the program's own base: with a
+// budget its frontier outgrows half-way, and with one that just keeps
+// everything, on one thread and on four. Within those budgets the level
+// loop's batches and blocks and the export's passes shrink to fit.
+TEST(SearchMemory, ThePeakResidentMemoryStaysWithinTheBudget) {
+  if (!kResidentMemoryIsTheProgramsOwn) {
+    GTEST_SKIP() << "the sanitizer's shadow memory and red zones are resident beside the program's own";
+  }
+  SearchSetup setup;
+  setup.cells = {1, 2, 3, 9, 10};
+  setup.moves = AllMoves();
+  const auto vtot = static_cast<std::int64_t>(setup.cells.size());
+  // The zone's levels (every run's list shows them, checked below).
+  Shape shape;
+  shape.R = 4'790'016;
+  shape.counts = {1, 15, 177, 1881, 17317, 136345, 791287, 2380443, 1433709, 28836, 5};
+  // The frontier at its largest: a level and its children in short form.
+  std::int64_t frontier = 0;
+  for (std::size_t L = 0; L + 1 < shape.counts.size(); ++L) {
+    const auto l = static_cast<std::int64_t>(L);
+    frontier = std::max(frontier, shape.counts[L] * (l + vtot) + shape.counts[L + 1] * (l + 1 + vtot));
+  }
+  const std::int64_t tables = (shape.R / 60 + 1) * 8 + shape.R * 5 + std::min<std::int64_t>(shape.R, 4'000'000) * 54;
+  for (const char* threads : {"1", "4"}) {
+    const std::int64_t working =
+        zq::LevelLoopWorkingBytes(zq::kLoopWorkingMost, static_cast<unsigned>(std::atoi(threads)), 18, shape.R);
+    struct Budget {
+      const char* name;
+      std::int64_t bytes;
+      const char* says;  // part of the error line, nullptr: none
+    } budgets[] = {
+        {"outgrown half-way", tables + frontier / 2,
+         "'s records: the search reads its parents back from the search file"},
+        {"everything kept, only just", tables + working + frontier + (std::int64_t{1} << 20), nullptr},
+    };
+    for (const Budget& b : budgets) {
+      SCOPED_TRACE(std::string(b.name) + " on " + threads + " threads, " + std::to_string(b.bytes) + " bytes");
+      TempDir dir;
+      PrepareSearch(dir, setup);
+      const MeasuredRun r = RunMeasured(dir, threads, b.bytes);
+      ASSERT_EQ(r.exit_code, 0) << r.err;
+      const Shape found = ShapeOf(HeadAndTail(dir.file(setup.root + "-RrAscii.txt")));
+      EXPECT_EQ(found.R, shape.R);
+      EXPECT_EQ(found.counts, shape.counts);
+      if (b.says == nullptr) {
+        EXPECT_EQ(r.err, "");
+      } else {
+        EXPECT_TRUE(Contains(r.err, b.says)) << r.err;
+      }
+      EXPECT_LE(r.peak, b.bytes + kProgramBase) << "peak " << r.peak << " bytes, "
+                                                 << (r.peak - b.bytes) / 1024 << " KiB past the budget";
+    }
   }
 }
 
