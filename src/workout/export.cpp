@@ -12,6 +12,7 @@
 
 #include "config/ein.h"
 #include "emulator/print_sr.h"
+#include "io/background_sync.h"
 #include "io/checksum.h"
 #include "io/io.h"
 #include "io/staging.h"
@@ -212,8 +213,21 @@ void SayMemoryWay(SearchRecord& run) {
   io::ErrorLine("the memory budget of " + io::MemorySize(static_cast<std::uint64_t>(budget)) + whose + " " + way);
 }
 
+namespace {
+
+// Asks for the staged file of `field`, whole now, to be flushed to the disk
+// while the export goes on.
+void SyncWhole(const Text<60>& field) {
+  const std::string name = Name(field);
+  if (!name.empty()) io::SyncInBackground(io::StagedOrFinal(name));
+}
+
+}  // namespace
+
 void ExportResults(std::int32_t Ut_, SearchRecord& run) {
+  SyncWhole(Ein.cSrBinary);
   ExportEin(Ut_);
+  SyncWhole(Ein.cEinBinary);
   ListSearchFile(run, Ut_);
   PassBuffers buffers;
   const bool inMemory = TablesInMemory(run, buffers);
@@ -221,11 +235,15 @@ void ExportResults(std::int32_t Ut_, SearchRecord& run) {
   if (inMemory) {
     Team team(RunThreads());
     FillRrtoSrFromTable(run, Ut_, team, buffers);
+    SyncWhole(Ein.cRrtoSrBinary);
     ExportListAndDistances(run, Ut_, true, &team, &buffers);
   } else {
     FillRrtoSrFromFiles(run, Ut_);
+    SyncWhole(Ein.cRrtoSrBinary);
     ExportListAndDistances(run, Ut_, false, nullptr, nullptr);
   }
+  SyncWhole(Ein.cRrtoDisBinary);
+  SyncWhole(Ein.cRrAsciiOut);
   run.tables.Release();
   run.frontier.Release();
   run.stateList.Release();
