@@ -107,8 +107,10 @@ void ListSearchFile(const SearchRecord& run, std::int32_t Ut) {
 
 // The sums file of the set: every result file's size, and the checksums of
 // the zone record and its distance table, taken from the staged files now
-// that they are whole. It goes into place with them, before the record.
-std::string WriteResultSums() {
+// that they are whole (the distance table's as the pass wrote it, when the
+// file holds just those bytes). It goes into place with them, before the
+// record.
+std::string WriteResultSums(const io::Xxh3Stream& distanceSum) {
   const std::string name = io::SumsFileName(Trim(Ein.NameRoot));
   std::vector<io::FileSum> files;
   for (const Text<60>* field : {&Ein.cSrBinary, &Ein.cRrtoSrBinary, &Ein.cRrAsciiOut, &Ein.cRrtoDisBinary, &Ein.cEinBinary}) {
@@ -116,7 +118,13 @@ std::string WriteResultSums() {
     const bool zoneFile = field == &Ein.cRrtoDisBinary || field == &Ein.cEinBinary;
     io::FileSum f;
     std::string err;
-    if (!io::SumFile(staged, zoneFile, f, err))
+    bool taken = false;
+    if (field == &Ein.cRrtoDisBinary && io::SumFile(staged, false, f, err) && f.size == distanceSum.bytes()) {
+      f.hashed = true;
+      f.xxh3 = distanceSum.Sum();
+      taken = true;
+    }
+    if (!taken && !io::SumFile(staged, zoneFile, f, err))
       io::Abort("the sizes and checksums of the result files cannot be taken: " + staged + ": " + err, 2);
     f.name = std::string(io::BaseName(Name(*field)));
     files.push_back(std::move(f));
@@ -232,15 +240,16 @@ void ExportResults(std::int32_t Ut_, SearchRecord& run) {
   PassBuffers buffers;
   const bool inMemory = TablesInMemory(run, buffers);
   ClearRrtoSr(run, Ut_, inMemory);
+  io::Xxh3Stream distanceSum;
   if (inMemory) {
     Team team(RunThreads());
     FillRrtoSrFromTable(run, Ut_, team, buffers);
     SyncWhole(Ein.cRrtoSrBinary);
-    ExportListAndDistances(run, Ut_, true, &team, &buffers);
+    ExportListAndDistances(run, Ut_, true, &team, &buffers, distanceSum);
   } else {
     FillRrtoSrFromFiles(run, Ut_);
     SyncWhole(Ein.cRrtoSrBinary);
-    ExportListAndDistances(run, Ut_, false, nullptr, nullptr);
+    ExportListAndDistances(run, Ut_, false, nullptr, nullptr, distanceSum);
   }
   SyncWhole(Ein.cRrtoDisBinary);
   SyncWhole(Ein.cRrAsciiOut);
@@ -248,7 +257,7 @@ void ExportResults(std::int32_t Ut_, SearchRecord& run) {
   run.frontier.Release();
   run.stateList.Release();
   // Every file is whole: into place, the record that names the others last.
-  const std::string sums = WriteResultSums();
+  const std::string sums = WriteResultSums(distanceSum);
   io::CommitStaged({Name(Ein.cSrBinary), Name(Ein.cRrtoSrBinary), Name(Ein.cRrAsciiOut), Name(Ein.cRrtoDisBinary),
                     sums, Name(Ein.cEinBinary)});
   Completion(io::kConsoleOut, Ut_);
