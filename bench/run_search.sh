@@ -15,7 +15,9 @@
 # runs only the THREADS run. FLOOR=1 writes, after each run, as many bytes as
 # its files hold with one direct dd (oflag=direct, 16 MiB blocks) into the
 # same folder, once the run's big files are deleted, and gives its time: the
-# disk's floor beside the run.
+# disk's floor beside the run; then the same dd with conv=fsync, which ends
+# only once the bytes are on the disk, as the run's files are when it ends
+# (the fair floor on a disk that keeps a cache of its own).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 usage="usage: bench/run_search.sh [pocket|corners8|edges|edges7] [THREADS] [PROGRAM] [FOLDER]"
@@ -116,11 +118,15 @@ run() {
   [ "${KEEP:-0}" = 1 ] || rm -f "$folder"/"$root"-*.bim "$folder"/"$root"-RrAscii.txt
   if [ "${FLOOR:-0}" = 1 ]; then
     blocks=$(( (bytes + 16777215) / 16777216 ))
-    start=$(date +%s.%N)
-    dd if=/dev/zero of="$folder/floor.bin" bs=16M count="$blocks" oflag=direct status=none
-    end=$(date +%s.%N)
-    rm -f "$folder/floor.bin"
-    awk -v b="$bytes" -v s="$start" -v e="$end" 'BEGIN { printf "floor:        one direct dd of the same %.2f GB: %.2f s (%.0f MB/s)\n", b / 1e9, e - s, b / 1e6 / (e - s) }'
+    local how start end
+    for how in "" fsync; do
+      start=$(date +%s.%N)
+      dd if=/dev/zero of="$folder/floor.bin" bs=16M count="$blocks" oflag=direct ${how:+conv=$how} status=none
+      end=$(date +%s.%N)
+      rm -f "$folder/floor.bin"
+      awk -v b="$bytes" -v s="$start" -v e="$end" -v how="${how:+ and conv=fsync}" 'BEGIN {
+        printf "floor:        one direct dd%s of the same %.2f GB: %.2f s (%.0f MB/s)\n", how, b / 1e9, e - s, b / 1e6 / (e - s) }'
+    done
   fi
 }
 

@@ -104,6 +104,23 @@ FileSum& EntryFor(SumsList& list, std::string_view name) {
 
 std::uint64_t Xxh3(std::span<const std::uint8_t> bytes) { return XXH3_64bits(bytes.data(), bytes.size()); }
 
+struct Xxh3Stream::State {
+  XXH3_state_t xxh;
+};
+
+Xxh3Stream::Xxh3Stream() : state_(std::make_unique<State>()) {
+  XXH3_INITSTATE(&state_->xxh);
+  XXH3_64bits_reset(&state_->xxh);
+}
+Xxh3Stream::~Xxh3Stream() = default;
+
+void Xxh3Stream::Add(std::span<const std::uint8_t> bytes) {
+  XXH3_64bits_update(&state_->xxh, bytes.data(), bytes.size());
+  bytes_ += static_cast<std::int64_t>(bytes.size());
+}
+
+std::uint64_t Xxh3Stream::Sum() const { return XXH3_64bits_digest(&state_->xxh); }
+
 std::string Xxh3Text(std::uint64_t sum) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string s(kHexDigits, '0');

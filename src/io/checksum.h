@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,6 +31,24 @@ namespace zq::io {
 
 // The XXH3 64-bit checksum, seed 0, of a span of bytes.
 std::uint64_t Xxh3(std::span<const std::uint8_t> bytes);
+// The same checksum taken piece by piece, as the bytes are made: the pieces
+// given in file order sum to what Xxh3 gives for the whole file.
+class Xxh3Stream {
+ public:
+  Xxh3Stream();
+  ~Xxh3Stream();
+  Xxh3Stream(const Xxh3Stream&) = delete;
+  Xxh3Stream& operator=(const Xxh3Stream&) = delete;
+  void Add(std::span<const std::uint8_t> bytes);
+  std::uint64_t Sum() const;
+  std::int64_t bytes() const { return bytes_; }  // given so far
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+  std::int64_t bytes_ = 0;
+};
+
 // The checksum as `xxhsum -H3` prints it: 16 lower-case hexadecimal digits.
 std::string Xxh3Text(std::uint64_t sum);
 

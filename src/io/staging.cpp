@@ -19,6 +19,7 @@
 #include <cstring>
 #include <string>
 
+#include "io/background_sync.h"
 #include "io/units.h"
 
 namespace zq::io {
@@ -340,6 +341,10 @@ bool CommitStaged(std::initializer_list<std::string_view> order, IoStatus* st) {
   // Everything written so far reaches the operating system first.
   FlushEverything(true);
   std::string err;
+  // The flushes made while the run went on: one that failed may have lost
+  // bytes that a second flush no longer reports, so the set stays staged.
+  std::string failedFile;
+  if (!WaitForBackgroundSyncs(failedFile, err)) return CommitFailure(st, failedFile.c_str(), "flushing", err);
   for (int i = 0; i < n; ++i) {
     if (!SyncFile(list[i]->temp_name, err)) return CommitFailure(st, list[i]->temp_name, "flushing", err);
   }

@@ -51,7 +51,9 @@ std::string StagedOrFinal(std::string_view final_name);
 // flushed to the disk and renamed; the final name of the last one is removed
 // before the first rename. Before anything is removed or renamed, every final
 // name is checked: one that cannot take its file (a folder has it, say) fails
-// the commit with the earlier files all as they were. Files of `order` that
+// the commit with the earlier files all as they were. The flushes asked of
+// the flushing thread (background_sync.h) are waited for first; one of them
+// that failed fails the commit the same way, naming its file. Files of `order` that
 // were not staged are left alone. On a failure: as the failure rule of io.h (with st: false, and the
 // staged files not yet renamed stay staged; without: the run ends).
 bool CommitStaged(std::initializer_list<std::string_view> order, IoStatus* st = nullptr);

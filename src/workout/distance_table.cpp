@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "emulator/print_sr.h"
+#include "io/checksum.h"
 #include "io/staging.h"
 #include "services/report.h"
 #include "symbols/symbols.h"
@@ -57,7 +58,8 @@ void ShowIndexedRecord(std::int32_t Ut, int srUnit, std::int64_t r) {
 }
 
 // The distance table and the state list, record by record through the files.
-void ListAndDistancesFromFiles(const SearchRecord& run, std::int32_t Ut, int listUnit, int disUnit, int srUnit) {
+void ListAndDistancesFromFiles(const SearchRecord& run, std::int32_t Ut, int listUnit, int disUnit, int srUnit,
+                               io::Xxh3Stream& distanceSum) {
   const int rrUnit = Unit(kRrUnit);
   io::Open(rrUnit, io::StagedOrFinal(Name(Ein.cRrtoSrBinary)), Direct(io::Status::Old, io::Action::Read, kRrBytes));
   std::vector<std::uint8_t> rrBlock = RecordBlock(static_cast<std::size_t>(kBlock * kRrBytes));
@@ -90,7 +92,9 @@ void ListAndDistancesFromFiles(const SearchRecord& run, std::int32_t Ut, int lis
       }
       disBlock[static_cast<std::size_t>(j)] = static_cast<std::uint8_t>(distance);
     }
-    io::WriteRecords(disUnit, first, std::span<const std::uint8_t>(disBlock.data(), static_cast<std::size_t>(n)));
+    const std::span<const std::uint8_t> distances(disBlock.data(), static_cast<std::size_t>(n));
+    io::WriteRecords(disUnit, first, distances);
+    distanceSum.Add(distances);
   }
   io::Close(rrUnit);
 }
@@ -105,7 +109,7 @@ void ListAndDistancesFromFiles(const SearchRecord& run, std::int32_t Ut, int lis
 // few hundred indices at a time in a piece of fixed size, and written as
 // they are made: the same lines.
 bool ListAndDistancesFromTables(SearchRecord& run, std::int32_t Ut, Team& team, PassBuffers& buffers, int listUnit,
-                                int disUnit, int srUnit) {
+                                int disUnit, int srUnit, io::Xxh3Stream& distanceSum) {
   const unsigned M = team.size();
   // The listed states were kept as the levels were found: the lines come
   // from there. Otherwise from the line data gathered from the search file.
@@ -188,6 +192,7 @@ bool ListAndDistancesFromTables(SearchRecord& run, std::int32_t Ut, Team& team, 
     if (!WritePastCache(pastCache, distances.data(), distances.size(), o.first - 1)) {
       io::WriteRecords(disUnit, o.first, distances);
     }
+    distanceSum.Add(distances);
   };
   int current = 0;
   auto writePending = [&] {
@@ -254,7 +259,8 @@ bool ListAndDistancesFromTables(SearchRecord& run, std::int32_t Ut, Team& team, 
 
 namespace result_export {
 
-void ExportListAndDistances(SearchRecord& run, std::int32_t Ut, bool inMemory, Team* team, PassBuffers* buffers) {
+void ExportListAndDistances(SearchRecord& run, std::int32_t Ut, bool inMemory, Team* team, PassBuffers* buffers,
+                            io::Xxh3Stream& distanceSum) {
   ListAndDistancesOpening(run, io::kConsoleOut);
   if (ReportIsFile(Ut)) {
     ListAndDistancesOpening(run, Ut);
@@ -266,8 +272,8 @@ void ExportListAndDistances(SearchRecord& run, std::int32_t Ut, bool inMemory, T
   OpenStateList(listUnit);
   OpenDistanceTable(disUnit);
   ListHeadLines(run, listUnit);
-  if (!inMemory || !ListAndDistancesFromTables(run, Ut, *team, *buffers, listUnit, disUnit, srUnit)) {
-    ListAndDistancesFromFiles(run, Ut, listUnit, disUnit, srUnit);
+  if (!inMemory || !ListAndDistancesFromTables(run, Ut, *team, *buffers, listUnit, disUnit, srUnit, distanceSum)) {
+    ListAndDistancesFromFiles(run, Ut, listUnit, disUnit, srUnit, distanceSum);
   }
   FlushUt();
   io::WriteList(io::kConsoleOut);

@@ -7,6 +7,9 @@
 
 namespace zq {
 
+namespace io {
+class Xxh3Stream;
+}
 struct SearchRecord;
 class Team;
 
@@ -16,8 +19,11 @@ struct PassBuffers;
 
 // One pass over every index: the distance table and the state list, from
 // the tables in memory when `inMemory` (with the team and the buffers of the
-// passes), else record by record through the files.
-void ExportListAndDistances(SearchRecord& run, std::int32_t Ut, bool inMemory, Team* team, PassBuffers* buffers);
+// passes), else record by record through the files. `distanceSum` takes the
+// distance table's bytes in file order as they are written, so that its
+// checksum needs no second reading.
+void ExportListAndDistances(SearchRecord& run, std::int32_t Ut, bool inMemory, Team* team, PassBuffers* buffers,
+                            io::Xxh3Stream& distanceSum);
 
 }  // namespace result_export
 }  // namespace zq

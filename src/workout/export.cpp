@@ -12,6 +12,7 @@
 
 #include "config/ein.h"
 #include "emulator/print_sr.h"
+#include "io/background_sync.h"
 #include "io/checksum.h"
 #include "io/io.h"
 #include "io/staging.h"
@@ -107,8 +108,10 @@ void ListSearchFile(const SearchRecord& run, std::int32_t Ut) {
 
 // The sums file of the set: every result file's size, and the checksums of
 // the zone record and its distance table, taken from the staged files now
-// that they are whole. It goes into place with them, before the record.
-std::string WriteResultSums() {
+// that they are whole (the distance table's as the pass wrote it, when the
+// file holds just those bytes). It goes into place with them, before the
+// record.
+std::string WriteResultSums(const io::Xxh3Stream& distanceSum) {
   const std::string name = io::SumsFileName(Trim(Ein.NameRoot));
   std::vector<io::FileSum> files;
   for (const Text<60>* field : {&Ein.cSrBinary, &Ein.cRrtoSrBinary, &Ein.cRrAsciiOut, &Ein.cRrtoDisBinary, &Ein.cEinBinary}) {
@@ -116,7 +119,13 @@ std::string WriteResultSums() {
     const bool zoneFile = field == &Ein.cRrtoDisBinary || field == &Ein.cEinBinary;
     io::FileSum f;
     std::string err;
-    if (!io::SumFile(staged, zoneFile, f, err))
+    bool taken = false;
+    if (field == &Ein.cRrtoDisBinary && io::SumFile(staged, false, f, err) && f.size == distanceSum.bytes()) {
+      f.hashed = true;
+      f.xxh3 = distanceSum.Sum();
+      taken = true;
+    }
+    if (!taken && !io::SumFile(staged, zoneFile, f, err))
       io::Abort("the sizes and checksums of the result files cannot be taken: " + staged + ": " + err, 2);
     f.name = std::string(io::BaseName(Name(*field)));
     files.push_back(std::move(f));
@@ -227,28 +236,46 @@ void SayMemoryWay(SearchRecord& run) {
   io::ErrorLine("the memory budget of " + io::MemorySize(static_cast<std::uint64_t>(budget)) + whose + " " + way);
 }
 
+namespace {
+
+// Asks for the staged file of `field`, whole now, to be flushed to the disk
+// while the export goes on.
+void SyncWhole(const Text<60>& field) {
+  const std::string name = Name(field);
+  if (!name.empty()) io::SyncInBackground(io::StagedOrFinal(name));
+}
+
+}  // namespace
+
 void ExportResults(std::int32_t Ut_, SearchRecord& run) {
+  SyncWhole(Ein.cSrBinary);
   // The levels of the frontier are of no use to the export: their memory
   // goes back before its passes take theirs.
   run.frontier.Release();
   ExportEin(Ut_);
+  SyncWhole(Ein.cEinBinary);
   ListSearchFile(run, Ut_);
   PassBuffers buffers;
   const bool inMemory = TablesInMemory(run, buffers);
   ClearRrtoSr(run, Ut_, inMemory);
+  io::Xxh3Stream distanceSum;
   if (inMemory) {
     Team team(RunThreads());
     FillRrtoSrFromTable(run, Ut_, team, buffers);
-    ExportListAndDistances(run, Ut_, true, &team, &buffers);
+    SyncWhole(Ein.cRrtoSrBinary);
+    ExportListAndDistances(run, Ut_, true, &team, &buffers, distanceSum);
   } else {
     FillRrtoSrFromFiles(run, Ut_);
-    ExportListAndDistances(run, Ut_, false, nullptr, nullptr);
+    SyncWhole(Ein.cRrtoSrBinary);
+    ExportListAndDistances(run, Ut_, false, nullptr, nullptr, distanceSum);
   }
+  SyncWhole(Ein.cRrtoDisBinary);
+  SyncWhole(Ein.cRrAsciiOut);
   run.tables.Release();
   run.frontier.Release();
   run.stateList.Release();
   // Every file is whole: into place, the record that names the others last.
-  const std::string sums = WriteResultSums();
+  const std::string sums = WriteResultSums(distanceSum);
   io::CommitStaged({Name(Ein.cSrBinary), Name(Ein.cRrtoSrBinary), Name(Ein.cRrAsciiOut), Name(Ein.cRrtoDisBinary),
                     sums, Name(Ein.cEinBinary)});
   Completion(io::kConsoleOut, Ut_);

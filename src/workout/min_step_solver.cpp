@@ -19,6 +19,7 @@
 #include "emulator/emulator.h"
 #include "emulator/indexer.h"
 #include "emulator/print_sr.h"
+#include "io/background_sync.h"
 #include "io/io.h"
 #include "io/staging.h"
 #include "services/beamer.h"
@@ -623,8 +624,16 @@ void LevelLoop(SearchRecord& rec, std::int32_t Ut, std::int32_t Mmax, double& le
       ExpandOnTeam(rec, Ut, L, team, threads, parents, news);
     } else {
       ExpandLevel(rec, Ut, L, rec.levels[L].n1st, parents, news);
+      // The level's records on their way to the disk while the next is made,
+      // which on one thread takes longer than the disk needs (the team,
+      // which writes as fast as the disk takes the bytes, asks once its
+      // levels are done).
+      io::SyncInBackground(io::StagedOrFinal(Trim(Ein.cSrBinary)));
     }
     FlushUt();
+    // A flush that failed ends the run now rather than at the commit.
+    std::string failedFile, why;
+    if (!io::FirstSyncFailure(failedFile, why)) io::Abort("flushing to the disk failed on " + failedFile + ": " + why, 2);
 
     if (rec.levels[L].nLast >= rec.found) {
       io::Write(io::kConsoleOut, "(/'@L312: Novel Results exhausted; drop through.')");

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "emulator/emulator.h"
+#include "io/background_sync.h"
 #include "io/io.h"
 #include "workout/bitlog.h"
 #include "workout/expand.h"
@@ -243,11 +244,24 @@ void ParallelLevels::Flush() {
 
 void ParallelLevels::Finish() {
   Flush();
-  if (tailSize_ == 0) return;
+  if (tailSize_ == 0) {
+    SyncWhole();
+    return;
+  }
   const std::string why = WriteAll(plainFd_, tail_.data(), tailSize_, diskEnd_);
   if (!why.empty()) io::Abort("write failed on " + name_ + ": " + why, 2);
   diskEnd_ += static_cast<std::int64_t>(tailSize_);
   tailSize_ = 0;
+  SyncWhole();
+}
+
+void ParallelLevels::SyncWhole() {
+  // Not before: a flush asked of a disk that keeps a cache of its own holds
+  // back the direct writes beside it for as long as it takes to empty the
+  // cache, and the level loop writes as fast as the disk takes the bytes.
+  // The export after it, which reads more than it writes, leaves the disk
+  // the time to empty it.
+  io::SyncInBackground(name_, plainFd_);
 }
 
 void ParallelLevels::WaitForParents(std::int64_t to) {

@@ -88,7 +88,8 @@ class ParallelLevels {
   // Waits until every record so far is written, but for the bytes after
   // the last whole block.
   void Flush();
-  // Writes the last bytes too, when the levels are done: the file is whole.
+  // Writes the last bytes too, when the levels are done: the file is whole,
+  // and its flush to the disk is asked for (see background_sync.h).
   void Finish();
 
  private:
@@ -128,6 +129,8 @@ class ParallelLevels {
   // The buffers of the team, taken at its start.
   void Reserve();
   void StopOnFailure();
+  // The flush of the whole file, on the flushing thread.
+  void SyncWhole();
   // A buffer of TakeBuffer that goes back unused.
   void GiveBack(std::unique_ptr<Bytes> b);
   // Clears the bits the settling of a batch of `count` parents set.

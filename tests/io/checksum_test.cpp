@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -113,6 +114,23 @@ TEST(Checksums, AFileSumIsTheChecksumOfItsBytesAsXxhsumGivesIt) {
   ASSERT_TRUE(got);
   // "XXH3 (<file>) = <checksum>", the form of the sums file's lines.
   EXPECT_EQ(std::string(line), "XXH3 (" + name + ") = " + Xxh3Text(Xxh3(BytesOf(bytes))) + "\n");
+}
+
+TEST(Checksums, ASumTakenPieceByPieceIsTheSumOfTheWhole) {
+  std::string bytes;
+  for (int k = 0; k < 3000000; ++k) bytes += static_cast<char>(k * 13 % 241);
+  // Pieces shorter and longer than the checksum's own stripes and blocks,
+  // an empty one among them.
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{63}, std::size_t{240}, std::size_t{1024},
+                                  std::size_t{1} << 20, bytes.size()}) {
+    Xxh3Stream stream;
+    stream.Add({});
+    for (std::size_t at = 0; at < bytes.size(); at += piece)
+      stream.Add(BytesOf(bytes).subspan(at, std::min(piece, bytes.size() - at)));
+    EXPECT_EQ(stream.Sum(), Xxh3(BytesOf(bytes))) << "pieces of " << piece;
+    EXPECT_EQ(stream.bytes(), static_cast<std::int64_t>(bytes.size()));
+  }
+  EXPECT_EQ(Xxh3Stream().Sum(), Xxh3({}));
 }
 
 TEST(Checksums, TheSumsFileOfARecordFile) {

@@ -3,11 +3,15 @@
 // run back to the caller.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "io/background_sync.h"
 #include "io/io.h"
 #include "io/staging.h"
 #include "testutil.h"
@@ -87,6 +91,38 @@ TEST_F(Staging, ANameInTheWayIsFoundBeforeAnythingOfTheEarlierSetMoves) {
                     "zq-rc: left as an earlier run wrote them: " + left + "\n");
     for (const char* name : kSet) EXPECT_FALSE(fs::exists(std::string(name) + ".part")) << name;
   }
+}
+
+// The system reports a failed write-back to the first flush that asks, and
+// a second flush of the same file then succeeds: the commit must go by the
+// first. A child process, whose flushing thread and its failure are its own.
+int FailOnce(int) {
+  static bool failed = false;
+  if (failed) return 0;
+  failed = true;
+  errno = EIO;
+  return -1;
+}
+
+TEST_F(Staging, AFlushThatFailedOnTheWayKeepsTheEarlierSetAndTheNewOneStaged) {
+  const auto commitAfterAFailedFlush = [] {
+    WriteFile("R-Dis.bim", "earlier table");
+    WriteFile("R-Ein.bim", "earlier record");
+    WriteFile(zq::io::StageFile("R-Dis.bim"), "new table");
+    WriteFile(zq::io::StageFile("R-Ein.bim"), "new record");
+    zq::io::SetSyncCallForTests(FailOnce);
+    zq::io::SyncInBackground("R-Dis.bim.part");
+    zq::io::SyncInBackground("R-Ein.bim.part");  // this one succeeds
+    zq::io::IoStatus st;
+    const bool done = zq::io::CommitStaged({"R-Dis.bim", "R-Ein.bim"}, &st);
+    const bool kept = ReadFile("R-Dis.bim") == "earlier table" && ReadFile("R-Ein.bim") == "earlier record" &&
+                      ReadFile("R-Dis.bim.part") == "new table" && ReadFile("R-Ein.bim.part") == "new record";
+    std::fprintf(stderr, "%s%s\n", kept ? "" : "the files moved; ", st.message.c_str());
+    std::fflush(stderr);
+    std::_Exit(done ? 0 : 3);
+  };
+  EXPECT_EXIT(commitAfterAFailedFlush(), testing::ExitedWithCode(3),
+              "^flushing R-Dis.bim.part: Input/output error\n$");
 }
 
 TEST_F(Staging, StagingAgainRemovesWhatAKilledRunLeft) {
