@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 
+#include "io/staging.h"
 #include "io/units.h"
 
 namespace zq::io {
@@ -102,6 +103,7 @@ void SyncInBackground(std::string_view name, int fd) {
   Request r{std::string(name), fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1};
   if (!f.running) {
     try {
+      const StopSignalsHeld held;  // the thread holds them off from its start
       std::thread(Work, &f).detach();
     } catch (const std::system_error&) {
       // No thread to be had: the commit's own flush does the work.

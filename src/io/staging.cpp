@@ -50,22 +50,7 @@ struct Staging {
 Staging gStaging{{}, 0, 0, {}, -1, 0, false};
 
 // Signals held off while the table or the disk is between two consistent states.
-class HoldSignals {
- public:
-  HoldSignals() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &set, &old_);
-  }
-  ~HoldSignals() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
-  HoldSignals(const HoldSignals&) = delete;
-  HoldSignals& operator=(const HoldSignals&) = delete;
-
- private:
-  sigset_t old_;
-};
+using HoldSignals = StopSignalsHeld;
 
 // ---- pieces that are safe in a signal handler
 
@@ -299,6 +284,15 @@ bool CommitFailure(IoStatus* st, const char* file, const std::string& what, cons
 }
 
 }  // namespace
+
+StopSignalsHeld::StopSignalsHeld() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &set, &old_);
+}
+StopSignalsHeld::~StopSignalsHeld() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
 
 void DeclareResults(std::initializer_list<std::string_view> finals) {
   HoldSignals hold;

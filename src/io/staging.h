@@ -23,6 +23,7 @@
 // folder stops at once instead of writing over the first one's files.
 #pragma once
 
+#include <csignal>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -79,6 +80,21 @@ bool LockNameRoot(std::string_view root, std::string& why);
 // the exit status 128 + the signal; SIGXFSZ is ignored, so that a write past a
 // file-size limit fails with its message instead of killing the process.
 void InstallStopSignals();
+
+// Holds SIGINT and SIGTERM off the calling thread while it lives. A thread
+// started meanwhile begins its life with them held off too: a stop signal
+// then never lands on a helper thread before it could hold it off itself,
+// where the files it removes could be made again by the thread that goes on.
+class StopSignalsHeld {
+ public:
+  StopSignalsHeld();
+  ~StopSignalsHeld();
+  StopSignalsHeld(const StopSignalsHeld&) = delete;
+  StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
 
 // Forgets every staged file and the lock without touching the disk (for tests).
 void ResetStaging();

@@ -13,6 +13,7 @@
 #include "emulator/emulator.h"
 #include "io/background_sync.h"
 #include "io/io.h"
+#include "io/staging.h"
 #include "workout/bitlog.h"
 #include "workout/expand.h"
 #include "workout/export.h"
@@ -114,6 +115,7 @@ void ParallelLevels::Reserve() {
   queue_.reserve(static_cast<std::size_t>(inFlight_));
   spare_.reserve(static_cast<std::size_t>(inFlight_));
   levelTail_.reserve(kDirectBlock);
+  const io::StopSignalsHeld held;  // the writer holds them off from its start
   writer_ = std::thread([this] { Writer(); });
 }
 

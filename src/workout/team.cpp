@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "io/io.h"
+#include "io/staging.h"
 
 namespace zq {
 
@@ -33,6 +34,8 @@ Team::Team(unsigned members)
   threads_.reserve(members_);
   failed_.resize(members_);
   std::string why;
+  // The members hold the stop signals off from their start.
+  const io::StopSignalsHeld held;
   for (unsigned m = 0; m < members_; ++m) {
     try {
       threads_.emplace_back([this, m] { Member(m); });

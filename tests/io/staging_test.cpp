@@ -2,6 +2,7 @@
 // order they are put in place, and a stop routine that hands the end of the
 // run back to the caller.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <cerrno>
 #include <csignal>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "io/background_sync.h"
 #include "io/io.h"
@@ -206,3 +208,22 @@ TEST(StopRoutine, AReplacedStopRoutineGetsTheEndOfTheRun) {
 
 }  // namespace
 }  // namespace zqtest
+
+// A thread started while the stop signals are held off begins with them held
+// off, so that a stop signal never lands on it before it could say so itself;
+// the caller has them back afterwards.
+TEST(StopSignals, AThreadStartedWhileTheyAreHeldBeginsWithThemHeld) {
+  auto blocked = [] {
+    sigset_t now;
+    pthread_sigmask(SIG_BLOCK, nullptr, &now);
+    return sigismember(&now, SIGTERM) == 1 && sigismember(&now, SIGINT) == 1;
+  };
+  ASSERT_FALSE(blocked());
+  bool inThread = false;
+  {
+    const zq::io::StopSignalsHeld held;
+    std::thread([&] { inThread = blocked(); }).join();
+  }
+  EXPECT_TRUE(inThread);
+  EXPECT_FALSE(blocked());
+}
