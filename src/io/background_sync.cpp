@@ -4,13 +4,11 @@
 #include "io/background_sync.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <csignal>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -54,12 +52,6 @@ Flusher& Current() {
 }
 
 void Work(Flusher* f) {
-  // The stop signals are the main thread's.
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
   std::unique_lock<std::mutex> lock(f->mutex);
   for (;;) {
     f->changed.wait(lock, [&] { return !f->waiting.empty(); });

@@ -28,10 +28,6 @@ namespace {
 
 using namespace result_export;
 
-// Indices whose lines are made at a time when the lines go one piece at a
-// time on the calling thread.
-constexpr std::size_t kPieceIndices = 256;
-
 void OpenStateList(int unit) {
   io::Open(unit, io::StageFile(Name(Ein.cRrAsciiOut)), {io::Status::Replace, io::Access::Sequential, io::Action::Write});
 }

@@ -272,7 +272,6 @@ void ExportResults(std::int32_t Ut_, SearchRecord& run) {
   SyncWhole(Ein.cRrtoDisBinary);
   SyncWhole(Ein.cRrAsciiOut);
   run.tables.Release();
-  run.frontier.Release();
   run.stateList.Release();
   // Every file is whole: into place, the record that names the others last.
   const std::string sums = WriteResultSums(distanceSum);

@@ -155,7 +155,6 @@ std::string ParallelLevels::Write(const std::uint8_t* src, std::size_t n, std::i
 }
 
 void ParallelLevels::Writer() {
-  KeepStopSignalsAway();
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     changed_.wait(lock, [&] { return stop_ || !queue_.empty(); });

@@ -67,6 +67,10 @@ void WriteListLine(int unit, std::int64_t k, const char* letters, std::int64_t r
 // The most characters one line of the list takes.
 inline constexpr std::size_t kLineMost = 128;
 
+// Indices whose lines are made at a time on the calling thread when the
+// members cannot have the memory of theirs (the export's piece).
+inline constexpr std::size_t kPieceIndices = 256;
+
 // The lines before the states and after them.
 void ListHeadLines(const SearchRecord& run, int unit);
 void ListTailLines(const SearchRecord& run, int unit);

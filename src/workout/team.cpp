@@ -1,9 +1,7 @@
 #include "workout/team.h"
 
-#include <pthread.h>
 
 #include <atomic>
-#include <csignal>
 #include <string>
 #include <exception>
 
@@ -34,7 +32,10 @@ Team::Team(unsigned members)
   threads_.reserve(members_);
   failed_.resize(members_);
   std::string why;
-  // The members hold the stop signals off from their start.
+  // The members hold the stop signals off from their start: those are taken
+  // by the thread that runs the program's own steps, since their routine
+  // removes the unfinished result files that thread is naming and must not
+  // run beside it.
   const io::StopSignalsHeld held;
   for (unsigned m = 0; m < members_; ++m) {
     try {
@@ -67,16 +68,7 @@ Team::~Team() {
   for (std::thread& t : threads_) t.join();
 }
 
-void KeepStopSignalsAway() {
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGINT);
-  sigaddset(&stop, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
-}
-
 void Team::Member(unsigned member) {
-  KeepStopSignalsAway();
   for (;;) {
     start_.arrive_and_wait();
     if (stop_) return;

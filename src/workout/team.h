@@ -48,12 +48,6 @@ class Team {
   std::vector<std::exception_ptr> failed_;  // per member, of the job at hand
 };
 
-// Keeps the stop signals (SIGINT, SIGTERM) from the calling thread, for a
-// thread the program starts: they are taken by the thread that runs the
-// program's own steps, since their routine removes the unfinished result
-// files that thread is naming and must not run beside it.
-void KeepStopSignalsAway();
-
 // The share [begin, end) of `count` items that member m of n takes: contiguous
 // shares in member order, their sizes differing by at most one.
 struct Share {

@@ -19,9 +19,6 @@ constexpr std::int64_t kIndexBlockBeforeFewerGatherers = std::int64_t{1} << 18;
 // cost whatever they hold.
 constexpr std::int64_t kListOverhead = 64;
 constexpr std::int64_t kMemberOverhead = 256;
-// Indices whose lines are made at a time on the calling thread when the
-// members cannot have the memory of theirs (the export's piece).
-constexpr std::int64_t kPieceIndices = 256;
 
 }  // namespace
 
@@ -88,7 +85,7 @@ std::int64_t ExportWorkingBytes(const ExportWorking& w, unsigned threads, const 
   // The lines of two blocks: one made while the other is written.
   const std::int64_t lines = 2 * std::min(n, std::max<std::int64_t>(zone.listed, 0)) * ListLineBytes(zone.moves) +
                              2 * M * kListOverhead;
-  const std::int64_t piece = kPieceIndices * static_cast<std::int64_t>(result_export::kLineMost);
+  const auto piece = static_cast<std::int64_t>(result_export::kPieceIndices * result_export::kLineMost);
   std::int64_t gather = 0;
   if (zone.gathering) {
     const std::int64_t g = std::max<std::int64_t>(w.gatherBlock, 1);

@@ -81,6 +81,20 @@ ChildRun SearchInChild(const TempDir& dir, const char* threads, const char* fail
   return r;
 }
 
+// The search both tests run: three cells of the 3x3x3 under all 18 moves.
+void PrepareZone(const TempDir& dir) {
+  SearchSetup s;
+  s.root = "Zone";
+  s.rubSize = 3;
+  s.cells = {1, 2, 9};
+  s.moves = AllMoves();
+  PrepareSearch(dir, s);
+}
+
+// The files of its set, by their final names.
+const char* const kSetFiles[] = {"Zone-Sr.bim", "Zone-RrtoSr.bim", "Zone-RrToDis.bim",
+                                 "Zone-RrAscii.txt", "Zone-Ein.bim", "Zone-Sums.txt"};
+
 TEST(DiskFlushes, AFlushThatFailsOnTheWayEndsTheRunNamingTheFileWithNothingPutInPlace) {
   struct Case {
     const char* threads;
@@ -97,12 +111,7 @@ TEST(DiskFlushes, AFlushThatFailsOnTheWayEndsTheRunNamingTheFileWithNothingPutIn
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.failing) + " on " + c.threads + " threads");
     TempDir dir;
-    SearchSetup s;
-    s.root = "Zone";
-    s.rubSize = 3;
-    s.cells = {1, 2, 9};
-    s.moves = AllMoves();
-    PrepareSearch(dir, s);
+    PrepareZone(dir);
     const ChildRun r = SearchInChild(dir, c.threads, c.failing, c.error);
     EXPECT_EQ(r.exit_code, 2) << r.err;
     // One line under the program's name names the file and the reason.
@@ -112,8 +121,7 @@ TEST(DiskFlushes, AFlushThatFailsOnTheWayEndsTheRunNamingTheFileWithNothingPutIn
     EXPECT_EQ(r.err.substr(start == std::string::npos ? 0 : start + 1, 7), "zq-rc: ") << r.err;
     EXPECT_NE(r.err.find(std::strerror(c.error), at), std::string::npos) << r.err;
     EXPECT_EQ(r.out.find("Export Rr(1:Sfound8) & RrToDis completed."), std::string::npos);
-    for (const char* name : {"Zone-Sr.bim", "Zone-RrtoSr.bim", "Zone-RrToDis.bim", "Zone-RrAscii.txt", "Zone-Ein.bim",
-                             "Zone-Sums.txt"}) {
+    for (const char* name : kSetFiles) {
       EXPECT_FALSE(fs::exists(dir.file(name))) << name << " was put in place\n" << r.err;
       EXPECT_FALSE(fs::exists(dir.file(std::string(name) + ".part"))) << name << ".part was left\n" << r.err;
     }
@@ -124,17 +132,11 @@ TEST(DiskFlushes, WithFlushesThatSucceedTheChildRunPutsEverySetFileInPlace) {
   // The same child run as above, so that its failures are the flushes' own.
   for (const char* threads : {"1", "3"}) {
     TempDir dir;
-    SearchSetup s;
-    s.root = "Zone";
-    s.rubSize = 3;
-    s.cells = {1, 2, 9};
-    s.moves = AllMoves();
-    PrepareSearch(dir, s);
+    PrepareZone(dir);
     const ChildRun r = SearchInChild(dir, threads, nullptr, 0);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.out.find("Export Rr(1:Sfound8) & RrToDis completed."), std::string::npos) << threads;
-    for (const char* name : {"Zone-Sr.bim", "Zone-RrtoSr.bim", "Zone-RrToDis.bim", "Zone-RrAscii.txt", "Zone-Ein.bim",
-                             "Zone-Sums.txt"}) {
+    for (const char* name : kSetFiles) {
       EXPECT_TRUE(fs::exists(dir.file(name))) << name << " on " << threads << " threads\n" << r.err;
     }
   }
